@@ -1,0 +1,33 @@
+# Every value a host, a user or a build sees of who Moonsift is lives here, once.
+
+set(MOONSIFT_PRODUCT_NAME "Moonsift")
+set(MOONSIFT_VENDOR "Crowfen")
+set(MOONSIFT_VERSION "1.0.0")
+set(MOONSIFT_MANUFACTURER_CODE "Manu")
+set(MOONSIFT_PLUGIN_CODE "Exar")
+set(MOONSIFT_VST3_CATEGORY "Fx")
+set(MOONSIFT_BUNDLE_ID "com.Crowfen.Moonsift")
+set(MOONSIFT_AU_EXPORT_PREFIX "MoonsiftAU")
+
+# The maker's web site: opened by the editor's wordmark, printed on the help panel, and the root of
+# the LV2 URI. The default is a reserved example domain until the real address is settled.
+set(MOONSIFT_WEBSITE "https://www.crowfen.example" CACHE STRING "The maker's web address")
+set(MOONSIFT_LV2_URI "${MOONSIFT_WEBSITE}/plugins/moonsift" CACHE STRING "Absolute URI of the LV2 plug-in")
+
+# The animated background is what the Windows and Linux builds show; macOS shows the still picture.
+if(APPLE)
+    set(_moonsift_animation_default OFF)
+else()
+    set(_moonsift_animation_default ON)
+endif()
+option(MOONSIFT_ANIMATED_BACKGROUND "Load and play the animated editor background" ${_moonsift_animation_default})
+
+# The formats each platform ships. Linux adds LV2 and the Standalone application for its users;
+# Windows ships the VST3 module and macOS the Audio Unit.
+if(APPLE)
+    set(MOONSIFT_FORMATS AU)
+elseif(WIN32)
+    set(MOONSIFT_FORMATS VST3)
+else()
+    set(MOONSIFT_FORMATS VST3 LV2 Standalone)
+endif()

@@ -1,0 +1,63 @@
+# The plug-in: one shared-code library (our sources and the JUCE modules, compiled once) that the
+# format targets, the tests and the benchmarks all link.
+
+juce_add_plugin(Moonsift
+    PRODUCT_NAME "${MOONSIFT_PRODUCT_NAME}"
+    COMPANY_NAME "${MOONSIFT_VENDOR}"
+    COMPANY_WEBSITE "${MOONSIFT_WEBSITE}"
+    COMPANY_EMAIL ""
+    VERSION "${MOONSIFT_VERSION}"
+    BUNDLE_ID "${MOONSIFT_BUNDLE_ID}"
+    PLUGIN_MANUFACTURER_CODE "${MOONSIFT_MANUFACTURER_CODE}"
+    PLUGIN_CODE "${MOONSIFT_PLUGIN_CODE}"
+    FORMATS ${MOONSIFT_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES "${MOONSIFT_VST3_CATEGORY}"
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX "${MOONSIFT_AU_EXPORT_PREFIX}"
+    AU_SANDBOX_SAFE TRUE
+    HARDENED_RUNTIME_ENABLED TRUE
+    LV2URI "${MOONSIFT_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    DESCRIPTION "Pitch-shifting dual delay")
+
+file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
+target_sources(Moonsift PRIVATE ${moonsift_sources})
+target_include_directories(Moonsift PUBLIC "${PROJECT_SOURCE_DIR}/src")
+
+set(moonsift_plugin_modules
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_formats juce_audio_processors juce_audio_devices juce_audio_utils juce_dsp)
+foreach(module IN LISTS moonsift_plugin_modules)
+    target_link_libraries(Moonsift PRIVATE juce::${module})
+endforeach()
+target_include_directories(Moonsift PUBLIC "${JUCE_MODULES_DIR}")
+
+target_compile_definitions(Moonsift PUBLIC
+    ${MOONSIFT_JUCE_DEFINITIONS}
+    # The plug-in reads no audio files: leave out the codecs that would tie it to more system libraries.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    # Debian's JUCE ignores LV2URI and would fall back to the bare product name, a relative URI.
+    JucePlugin_LV2URI="${MOONSIFT_LV2_URI}"
+    MOONSIFT_WEBSITE="${MOONSIFT_WEBSITE}"
+    MOONSIFT_ANIMATED_BACKGROUND=$<BOOL:${MOONSIFT_ANIMATED_BACKGROUND}>)
+
+target_link_libraries(Moonsift
+    PUBLIC PkgConfig::MOONSIFT_IMAGE_LIBS
+           juce::juce_recommended_config_flags
+           juce::juce_recommended_warning_flags)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+    # GCC 12 misreads JUCE's listener-list iterators as dangling pointers.
+    target_compile_options(Moonsift PUBLIC -Wno-dangling-pointer)
+endif()
+set_target_properties(Moonsift PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(TARGET MoonsiftAssets)
+    target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
+endif()

@@ -1,0 +1,261 @@
+#include "PluginProcessor.h"
+
+#include "Parameters.h"
+#include "PluginEditor.h"
+#include "SavedState.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const ParameterSpec& specFor(const char* id)
+{
+    for (const auto& spec : parameterTable)
+        if (juce::String(spec.id) == id)
+            return spec;
+    jassertfalse;
+    return parameterTable.front();
+}
+
+// Tempo as the readout shows it: truncated toward zero, and kept inside int so that an absurd host value
+// cannot make the conversion undefined.
+int truncatedTempo(double bpm)
+{
+    if (!std::isfinite(bpm))
+        return 0;
+    const auto limit = (double)std::numeric_limits<int>::max();
+    return (int)juce::jlimit(-limit, limit, bpm);
+}
+} // namespace
+
+MoonsiftAudioProcessor::MoonsiftAudioProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, juce::Identifier(parameterStateType), createParameterLayout())
+{
+}
+
+MoonsiftAudioProcessor::~MoonsiftAudioProcessor() = default;
+
+const juce::String MoonsiftAudioProcessor::getName() const
+{
+    return "Moonsift";
+}
+
+void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int)
+{
+    preparedChannels = getTotalNumInputChannels();
+    pitchShifter.preparePitchShifter(preparedChannels);
+    delayLoop.prepareDelayLoop(sampleRate, preparedChannels);
+    reloadSettings();
+}
+
+void MoonsiftAudioProcessor::releaseResources() {}
+
+void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedLock lock(processingLock);
+    const juce::ScopedNoDenormals noDenormals;
+
+    // A host that changed the layout without preparing again gets only the channels the stages were sized for.
+    const auto numIn = juce::jmin(getTotalNumInputChannels(), preparedChannels, buffer.getNumChannels());
+    const auto numOut = juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    readHostPosition();
+    publishReadouts();
+
+    pitchShifter.beginPitchBlock(readParameter(ParameterIds::pitchLeft), readParameter(ParameterIds::pitchRight));
+
+    BlockParameters block;
+    block.balance = readParameter(ParameterIds::balance);
+    block.delay = readParameter(ParameterIds::delay);
+    block.feedback = readParameter(ParameterIds::feedback);
+    block.mix = readParameter(ParameterIds::mix);
+    block.lfo = readParameter(ParameterIds::lfo);
+    block.frequency = readParameter(ParameterIds::frequency);
+
+    auto* left = numIn > 0 ? buffer.getWritePointer(0) : nullptr;
+    auto* right = numIn > 1 ? buffer.getWritePointer(1) : nullptr;
+    const bool isBypassed = bypassed.load();
+
+    if (!isBypassed && numIn >= 1)
+        pitchShifter.runPitchShifter(buffer, numIn, numSamples);
+    else
+        pitchShifter.resetPitchPositions();
+
+    for (auto channel = numIn; channel < numOut; ++channel)
+        buffer.clear(channel, 0, numSamples);
+
+    if (!isBypassed && numSamples >= 1 && left != nullptr)
+        delayLoop.runDelayLoop(left, right, numSamples, block);
+
+    for (auto channel = numIn; channel < numOut; ++channel)
+        buffer.clear(channel, 0, numSamples);
+
+    pitchShifter.endPitchBlock();
+}
+
+double MoonsiftAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool MoonsiftAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool MoonsiftAudioProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool MoonsiftAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* MoonsiftAudioProcessor::createEditor()
+{
+    return new MoonsiftAudioProcessorEditor(*this);
+}
+
+bool MoonsiftAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int MoonsiftAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int MoonsiftAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void MoonsiftAudioProcessor::setCurrentProgram(int) {}
+
+const juce::String MoonsiftAudioProcessor::getProgramName(int)
+{
+    // Hosts and validators treat a program without a name as broken.
+    return "Default";
+}
+
+void MoonsiftAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+void MoonsiftAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto announce = [this](const char* id, float plainValue) {
+        auto* parameter = parameters.getParameter(id);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+        parameter->endChangeGesture();
+    };
+    announce(ParameterIds::bypass, bypassed.load() ? 1.0f : 0.0f);
+    announce(ParameterIds::showKnobs, knobsShown.load() ? 1.0f : 0.0f);
+    announce(ParameterIds::presets, (float)(currentPreset.load() + 1));
+
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void MoonsiftAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = SavedState::readBlob(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameterStateType))
+        return;
+    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+bool MoonsiftAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+float MoonsiftAudioProcessor::readParameter(const char* id) const
+{
+    // A value from a hostile state or host can be anything: the signal stages only ever see values in range.
+    const auto& spec = specFor(id);
+    const auto value = parameters.getRawParameterValue(id)->load();
+    if (!std::isfinite(value))
+        return spec.defaultValue;
+    return juce::jlimit(spec.minimum, spec.maximum, value);
+}
+
+void MoonsiftAudioProcessor::readHostPosition()
+{
+    auto* host = getPlayHead();
+    if (host == nullptr)
+        return;
+    const auto position = host->getPosition();
+    if (!position.hasValue())
+        return;
+
+    currentPosition = {};
+    if (const auto signature = position->getTimeSignature())
+    {
+        currentPosition.timeSigNumerator = signature->numerator;
+        currentPosition.timeSigDenominator = signature->denominator;
+    }
+    if (const auto loop = position->getLoopPoints())
+    {
+        currentPosition.ppqLoopStart = loop->ppqStart;
+        currentPosition.ppqLoopEnd = loop->ppqEnd;
+    }
+    if (const auto frameRate = position->getFrameRate())
+        currentPosition.frameRate = *frameRate;
+    if (const auto seconds = position->getTimeInSeconds())
+        currentPosition.timeInSeconds = *seconds;
+    if (const auto lastBarStart = position->getPpqPositionOfLastBarStart())
+        currentPosition.ppqPositionOfLastBarStart = *lastBarStart;
+    if (const auto ppq = position->getPpqPosition())
+        currentPosition.ppqPosition = *ppq;
+    if (const auto origin = position->getEditOriginTime())
+        currentPosition.editOriginTime = *origin;
+    if (const auto bpm = position->getBpm())
+        currentPosition.bpm = *bpm;
+    if (const auto samples = position->getTimeInSamples())
+        currentPosition.timeInSamples = *samples;
+    currentPosition.isPlaying = position->getIsPlaying();
+    currentPosition.isRecording = position->getIsRecording();
+    currentPosition.isLooping = position->getIsLooping();
+}
+
+void MoonsiftAudioProcessor::publishReadouts()
+{
+    const auto text = [this](const char* id) { return std::to_string(parameters.getRawParameterValue(id)->load()); };
+
+    auto& slot = readouts.slotToWrite();
+    slot.bpmText = std::to_string(truncatedTempo(currentPosition.bpm));
+    slot.balanceText = text(ParameterIds::balance);
+    slot.delayText = text(ParameterIds::delay);
+    slot.feedbackText = text(ParameterIds::feedback);
+    slot.lfoText = text(ParameterIds::lfo);
+    slot.frequencyText = text(ParameterIds::frequency);
+    slot.mixText = text(ParameterIds::mix);
+    slot.pitchLeftText = text(ParameterIds::pitchLeft);
+    slot.pitchRightText = text(ParameterIds::pitchRight);
+    readouts.publish();
+}
+
+void MoonsiftAudioProcessor::reloadSettings()
+{
+    bypassed = readParameter(ParameterIds::bypass) != 0.0f;
+    knobsShown = readParameter(ParameterIds::showKnobs) != 0.0f;
+    presetChangeArmed = false;
+    currentPreset = (int)(readParameter(ParameterIds::presets) - 1.0f);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MoonsiftAudioProcessor();
+}

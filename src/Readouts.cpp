@@ -1,0 +1,13 @@
+#include "Readouts.h"
+
+void ReadoutExchange::publish() noexcept
+{
+    writeIndex = sharedIndex.exchange(writeIndex | freshFlag, std::memory_order_acq_rel) & indexMask;
+}
+
+Readouts ReadoutExchange::latest()
+{
+    if ((sharedIndex.load(std::memory_order_relaxed) & freshFlag) != 0)
+        readIndex = sharedIndex.exchange(readIndex, std::memory_order_acq_rel) & indexMask;
+    return slots[(size_t)readIndex];
+}

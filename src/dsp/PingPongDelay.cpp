@@ -1,0 +1,5 @@
+#include "PingPongDelay.h"
+
+void PingPongDelay::prepareDelayLoop(double, int) {}
+
+void PingPongDelay::runDelayLoop(float*, float*, int, const BlockParameters&) {}

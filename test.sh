@@ -7,6 +7,6 @@ tools/install-dependencies.sh
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$jobs" --target Moonsift_VST3 Moonsift_LV2 moonsift_tests moonsift_host_tests
+cmake --build build --parallel "$jobs" --target moonsift_checks
 
 ctest --test-dir build --output-on-failure --parallel "$jobs"

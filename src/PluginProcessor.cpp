@@ -59,7 +59,8 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     const juce::ScopedLock lock(processingLock);
     const juce::ScopedNoDenormals noDenormals;
 
-    // A host that changed the layout without preparing again gets only the channels the stages were sized for.
+    // A host that changed the layout without preparing again gets only the channels the stages were sized
+    // for.
     const auto numIn = juce::jmin(getTotalNumInputChannels(), preparedChannels, buffer.getNumChannels());
     const auto numOut = juce::jmin(getTotalNumOutputChannels(), buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
@@ -67,7 +68,8 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     readHostPosition();
     publishReadouts();
 
-    pitchShifter.beginPitchBlock(readParameter(ParameterIds::pitchLeft), readParameter(ParameterIds::pitchRight));
+    pitchShifter.beginPitchBlock(readParameter(ParameterIds::pitchLeft),
+                                 readParameter(ParameterIds::pitchRight));
 
     BlockParameters block;
     block.balance = readParameter(ParameterIds::balance);
@@ -150,7 +152,8 @@ void MoonsiftAudioProcessor::changeProgramName(int, const juce::String&) {}
 
 void MoonsiftAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto announce = [this](const char* id, float plainValue) {
+    const auto announce = [this](const char* id, float plainValue)
+    {
         auto* parameter = parameters.getParameter(id);
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
@@ -170,7 +173,19 @@ void MoonsiftAudioProcessor::setStateInformation(const void* data, int sizeInByt
     const auto xml = SavedState::readBlob(data, sizeInBytes);
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameterStateType))
         return;
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    auto restored = juce::ValueTree::fromXml(*xml);
+    // A parameter the document does not mention keeps its current value (JUCE alone would reset it).
+    for (const auto& spec : parameterTable)
+    {
+        if (!restored.getChildWithProperty("id", spec.id).isValid())
+        {
+            juce::ValueTree child("PARAM");
+            child.setProperty("id", spec.id, nullptr);
+            child.setProperty("value", parameters.getRawParameterValue(spec.id)->load(), nullptr);
+            restored.appendChild(child, nullptr);
+        }
+    }
+    parameters.replaceState(restored);
 }
 
 bool MoonsiftAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -232,7 +247,8 @@ void MoonsiftAudioProcessor::readHostPosition()
 
 void MoonsiftAudioProcessor::publishReadouts()
 {
-    const auto text = [this](const char* id) { return std::to_string(parameters.getRawParameterValue(id)->load()); };
+    const auto text = [this](const char* id)
+    { return std::to_string(parameters.getRawParameterValue(id)->load()); };
 
     auto& slot = readouts.slotToWrite();
     slot.bpmText = std::to_string(truncatedTempo(currentPosition.bpm));

@@ -55,7 +55,8 @@ TEST(Parameters, HostSeesElevenParametersInOrderWithTheirRangesAndDefaults)
         EXPECT_FLOAT_EQ(range.interval, expected.interval);
         EXPECT_FLOAT_EQ(range.skew, 1.0f);
 
-        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(expected.id)->load(), expected.defaultValue);
+        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(expected.id)->load(),
+                        expected.defaultValue);
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), expected.defaultValue);
         EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
     }

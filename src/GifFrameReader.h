@@ -31,12 +31,12 @@ public:
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
 
 private:
-    bool skipSubBlocks();
-    bool readGraphicControlExtension();
-    bool readImage();
+    bool readBytes(void* destination, int numBytes);
     bool readColourTable(int numColours);
-    bool readImageData(int& minimumCodeSize, bool& chainComplete);
-    bool decodeImageData(int minimumCodeSize, juce::Image& target) const;
+    bool readExtension();
+    bool readImage();
+    bool readCodeStream();
+    bool finish();
 
     juce::InputStream* stream = nullptr;
     int screenWidth = 0;
@@ -48,6 +48,9 @@ private:
     juce::Rectangle<float> imageBounds;
     bool finished = true;
 
-    // The current image's LZW data, its sub-blocks joined; kept between images to reuse its storage.
+    // The current image's LZW data with its sub-blocks joined; kept between images to reuse its
+    // storage. Reading the whole chain before decoding means the bytes after the last pixel can
+    // never be mistaken for the start of the next block.
     std::vector<juce::uint8> codeStream;
+    bool codeStreamComplete = false;
 };

@@ -1,0 +1,176 @@
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+const char* const expectedNames[] = {"Balance",   "Delay",      "Feedback", "Lfo",       "Frequency", "Mix",
+                                     "PitchLeft", "PitchRight", "Bypass",   "ShowKnobs", "Presets"};
+
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName(100) == name)
+            return parameter;
+    return nullptr;
+}
+
+void fillWithSine(juce::AudioBuffer<float>& buffer, int startSample)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(channel, i,
+                             0.5f *
+                                 (float)std::sin(2.0 * juce::MathConstants<double>::pi *
+                                                 (440.0 + 110.0 * channel) * (startSample + i) / sampleRate));
+}
+
+// Runs a second of a two-tone sine through the plug-in and reports whether the output was the input
+// exactly, and whether it stayed finite and bounded.
+struct RunResult
+{
+    bool identicalToInput = true;
+    bool finiteAndBounded = true;
+    double outputEnergy = 0.0;
+};
+
+RunResult runOneSecond(juce::AudioPluginInstance& plugin)
+{
+    plugin.prepareToPlay(sampleRate, blockSize);
+    RunResult result;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < (int)sampleRate; start += blockSize)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        fillWithSine(buffer, start);
+        const auto input = buffer;
+        plugin.processBlock(buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = buffer.getSample(channel, i);
+                result.identicalToInput &= sample == input.getSample(channel, i);
+                result.finiteAndBounded &= std::isfinite(sample) && std::abs(sample) < 100.0f;
+                result.outputEnergy += (double)sample * sample;
+            }
+    }
+    plugin.releaseResources();
+    return result;
+}
+
+class HostedFormat : public ::testing::TestWithParam<const char*>
+{
+protected:
+    HostedPlugin load()
+    {
+        const juce::String format = GetParam();
+        if (format == "VST3")
+        {
+            formatUnderTest = std::make_unique<juce::VST3PluginFormat>();
+            return loadPlugin(*formatUnderTest, MOONSIFT_VST3_PATH, sampleRate, blockSize);
+        }
+        formatUnderTest = std::make_unique<juce::LV2PluginFormat>();
+        const auto identifier = findLv2Identifier(*formatUnderTest, juce::File(MOONSIFT_LV2_PATH));
+        return loadPlugin(*formatUnderTest, identifier, sampleRate, blockSize);
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> formatUnderTest;
+};
+
+TEST_P(HostedFormat, DescribesItselfAsMoonsiftByCrowfen)
+{
+    const auto hosted = load();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    EXPECT_EQ(hosted.description.name, "Moonsift");
+    EXPECT_EQ(hosted.description.manufacturerName, "Crowfen");
+    EXPECT_FALSE(hosted.description.isInstrument);
+    EXPECT_EQ(hosted.description.numInputChannels, 2);
+    EXPECT_EQ(hosted.description.numOutputChannels, 2);
+    EXPECT_FALSE(hosted.instance->acceptsMidi());
+    EXPECT_FALSE(hosted.instance->producesMidi());
+    EXPECT_TRUE(hosted.instance->hasEditor());
+    EXPECT_EQ(hosted.instance->getLatencySamples(), 0);
+    if (juce::String(GetParam()) == "VST3")
+    {
+        EXPECT_EQ(hosted.description.version, "1.0.0");
+        EXPECT_EQ(hosted.description.category, "Fx");
+    }
+}
+
+TEST_P(HostedFormat, ShowsTheElevenParametersInOrder)
+{
+    const auto hosted = load();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    const auto& parameters = hosted.instance->getParameters();
+    // The format wrappers add their own host-bypass parameter to ours. A VST3 host sees our order; an LV2
+    // host lists the ports in the order its description gives them.
+    ASSERT_EQ(parameters.size(), 12);
+    if (juce::String(GetParam()) == "VST3")
+    {
+        for (int index = 0; index < 11; ++index)
+            EXPECT_EQ(parameters[index]->getName(100), expectedNames[index]) << index;
+        EXPECT_EQ(hosted.instance->getBypassParameter(), parameters[11]);
+    }
+    else
+    {
+        for (const auto* name : expectedNames)
+            EXPECT_NE(parameterNamed(*hosted.instance, name), nullptr) << name;
+    }
+
+    auto* delay = parameterNamed(*hosted.instance, "Delay");
+    EXPECT_NEAR(delay->getDefaultValue(), (0.6f - 0.4f) / 1.6f, 1e-6f);
+    if (juce::String(GetParam()) == "VST3")
+    {
+        // Only VST3 asks the plug-in for its value texts; an LV2 host formats the numbers itself.
+        EXPECT_EQ(delay->getText(delay->getDefaultValue(), 100), "0.60");
+        auto* pitch = parameterNamed(*hosted.instance, "PitchLeft");
+        EXPECT_EQ(pitch->getText(pitch->getDefaultValue(), 100), "7");
+        EXPECT_EQ(pitch->getText(0.0f, 100), "-12");
+    }
+}
+
+TEST_P(HostedFormat, StateSavedByOneInstanceRestoresInAnother)
+{
+    auto first = load();
+    ASSERT_NE(first.instance, nullptr) << first.error;
+    parameterNamed(*first.instance, "Delay")->setValueNotifyingHost(1.0f);
+    parameterNamed(*first.instance, "PitchRight")->setValueNotifyingHost(0.0f);
+    // Some formats hand parameter changes to the plug-in with the next block, as a host's automation does.
+    runOneSecond(*first.instance);
+    juce::MemoryBlock state;
+    first.instance->getStateInformation(state);
+
+    auto second = load();
+    ASSERT_NE(second.instance, nullptr) << second.error;
+    second.instance->setStateInformation(state.getData(), (int)state.getSize());
+    runOneSecond(*second.instance);
+    EXPECT_FLOAT_EQ(parameterNamed(*second.instance, "Delay")->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(parameterNamed(*second.instance, "PitchRight")->getValue(), 0.0f);
+    juce::MemoryBlock restoredState;
+    second.instance->getStateInformation(restoredState);
+    EXPECT_EQ(restoredState, state);
+}
+
+TEST_P(HostedFormat, BypassedAudioPassesThroughUnchanged)
+{
+    auto hosted = load();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    // The plug-in takes its bypass setting from the parameter when it is prepared.
+    parameterNamed(*hosted.instance, "Bypass")->setValueNotifyingHost(1.0f);
+    const auto bypassed = runOneSecond(*hosted.instance);
+    EXPECT_TRUE(bypassed.identicalToInput);
+
+    parameterNamed(*hosted.instance, "Bypass")->setValueNotifyingHost(0.0f);
+    const auto active = runOneSecond(*hosted.instance);
+    EXPECT_TRUE(active.finiteAndBounded);
+    EXPECT_GT(active.outputEnergy, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedFormat, ::testing::Values("VST3", "LV2"));
+} // namespace

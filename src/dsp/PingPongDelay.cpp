@@ -1,5 +1,93 @@
 #include "PingPongDelay.h"
 
-void PingPongDelay::prepareDelayLoop(double, int) {}
+#include <algorithm>
+#include <cmath>
 
-void PingPongDelay::runDelayLoop(float*, float*, int, const BlockParameters&) {}
+namespace
+{
+// Five seconds: the longest delay (two seconds) with room to spare.
+constexpr float lineSeconds = 5.0f;
+constexpr float outputGain = 7.0f;
+constexpr float filterBlend = 0.5f;
+// The loop always runs two sides, even when the host gives it one channel.
+constexpr int loopChannels = 2;
+} // namespace
+
+void PingPongDelay::prepareDelayLoop(double newSampleRate, int numChannels)
+{
+    sampleRate = newSampleRate;
+
+    const float lineSamples = lineSeconds * (float)sampleRate;
+    delayLength = lineSamples > 0.0f ? (int)lineSamples + 1 : 1;
+    delayLine.setSize(std::max(numChannels, loopChannels), delayLength);
+    delayLine.clear();
+    delayWritePos = 0;
+
+    monoRight.assign((size_t)monoChunkLength, 0.0f);
+    loopFilter.prepareLoopFilters(sampleRate);
+}
+
+void PingPongDelay::runDelayLoop(float* left, float* right, int numSamples, const BlockParameters& p)
+{
+    if (right != nullptr)
+    {
+        runStereoLoop(left, right, numSamples, p);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += monoChunkLength)
+    {
+        const auto length = std::min(monoChunkLength, numSamples - start);
+        auto* chunk = left + start;
+        std::copy(chunk, chunk + length, monoRight.begin());
+        runStereoLoop(chunk, monoRight.data(), length, p);
+        for (int i = 0; i < length; ++i)
+            chunk[i] = (chunk[i] + monoRight[(size_t)i]) * 0.5f;
+    }
+}
+
+void PingPongDelay::runStereoLoop(float* left, float* right, int numSamples, const BlockParameters& p)
+{
+    const float delaySamples = p.delay * (float)sampleRate;
+    const float lineLength = (float)delayLength;
+    auto* leftLine = delayLine.getWritePointer(0);
+    auto* rightLine = delayLine.getWritePointer(1);
+    int w = delayWritePos;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float readPos = std::fmod(((float)w - delaySamples) + lineLength, lineLength);
+        const int r = (int)std::floor(readPos);
+        jassert(r >= 0 && r < delayLength);
+
+        // A read position on the write position (a delay of a whole line) would read the sample about to be
+        // replaced: such a sample passes through untouched.
+        if (r != w)
+        {
+            const float dryL = left[i] * (1.0f - p.balance);
+            const float dryR = right[i] * p.balance;
+
+            const float frac = readPos - (float)r;
+            const int next = (r + 1) % delayLength;
+            const float delayedL = leftLine[r] + frac * (leftLine[next] - leftLine[r]);
+            const float delayedR = rightLine[r] + frac * (rightLine[next] - rightLine[r]);
+
+            const float wetL = dryL + (delayedL - dryL) * p.mix;
+            const float wetR = dryR + (delayedR - dryR) * p.mix;
+
+            const auto filtered = loopFilter.processLoopFilters(wetL, wetR, p.lfo, p.frequency);
+            const float blendL = wetL + (filtered.left - wetL) * filterBlend;
+            const float blendR = wetR + (filtered.right - wetR) * filterBlend;
+
+            left[i] = outputGain * blendL;
+            right[i] = outputGain * blendR;
+            leftLine[w] = dryL + blendR * p.feedback;
+            rightLine[w] = dryR + blendL * p.feedback;
+        }
+
+        if (++w == delayLength)
+            w = 0;
+    }
+
+    delayWritePos = w;
+}

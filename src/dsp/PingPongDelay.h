@@ -1,13 +1,38 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "LoopFilter.h"
 
-// The cross-fed delay loop that makes echoes alternate between left and right. Stand-in: passes audio
-// through unchanged.
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// The cross-fed delay loop that makes echoes alternate between left and right: each side's delayed sample is
+// mixed with its balance-weighted input, half-blended with the loop filter, and fed into the other side's
+// line. The output is seven times the blend.
 class PingPongDelay
 {
 public:
+    // The longest stretch of a mono block handled in one go; longer blocks are worked through in pieces.
+    static constexpr int monoChunkLength = 1024;
+
     void prepareDelayLoop(double sampleRate, int numChannels);
-    // right is null for a mono block.
+
+    // Replaces left and right in place by the loop's output. right is null for a mono block: the loop then
+    // takes a copy of the left channel as its right input and left receives the mean of the two outputs.
     void runDelayLoop(float* left, float* right, int numSamples, const BlockParameters& p);
+
+    int getDelayLength() const noexcept { return delayLength; }
+    int getDelayWritePos() const noexcept { return delayWritePos; }
+
+private:
+    void runStereoLoop(float* left, float* right, int numSamples, const BlockParameters& p);
+
+    juce::AudioBuffer<float> delayLine;
+    int delayLength = 1;
+    int delayWritePos = 0;
+    double sampleRate = 44100.0;
+
+    LoopFilter loopFilter;
+    std::vector<float> monoRight;
 };

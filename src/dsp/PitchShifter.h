@@ -1,14 +1,82 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-// Transposes each channel by whole semitones. Stand-in: passes audio through unchanged.
+#include <array>
+#include <complex>
+#include <memory>
+#include <vector>
+
+// Transposes each channel by whole semitones: a phase vocoder that every 64 samples analyses the last 512
+// input samples, advances each bin's phase by the pitch ratio, transforms back, stretches the frame by the
+// inverse ratio and overlap-adds it into an output ring. Channel 0 follows the left pitch, every further
+// channel the right pitch. The stage delays the signal by 512 samples.
 class PitchShifter
 {
 public:
+    static constexpr int fftOrder = 9;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int overlap = 8;
+    static constexpr int hopSize = fftSize / overlap;
+    // A frame stretched by the lowest ratio (one half, an octave down): the longest frame the ring must hold.
+    static constexpr int outputRingLength = fftSize * 2;
+    static constexpr float lowestPitch = -12.0f;
+    static constexpr float highestPitch = 12.0f;
+
     void preparePitchShifter(int numChannels);
+
+    // Fixes the block's shift for each side from its pitch in semitones (clamped to an octave either way).
     void beginPitchBlock(float pitchLeft, float pitchRight);
     void runPitchShifter(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    // Rewinds the ring positions (a bypassed block); what the rings hold stays.
     void resetPitchPositions();
+    // Ends the block's shift: until the next beginPitchBlock, frames add nothing to the output.
     void endPitchBlock();
+
+    // A symmetric Hann window of n points (both ends 0).
+    static void fillHannWindow(float* w, int n);
+    // The angle congruent to phase in [-pi, pi).
+    static float wrapPhase(float phase);
+
+    int getInputWritePos() const noexcept { return inputWritePos; }
+    int getOutputWritePos() const noexcept { return outputWritePos; }
+    int getOutputReadPos() const noexcept { return outputReadPos; }
+    int getSamplesSinceFrame() const noexcept { return samplesSinceFrame; }
+
+private:
+    // What one side's pitch makes of a frame for the current block.
+    struct ChannelShift
+    {
+        float requestedRatio = 1.0f;
+        // The requested ratio rounded so that it moves a hop by a whole number of samples.
+        float shiftRatio = 1.0f;
+        int resampledLength = 0;
+        std::vector<float> synthesisWindow;
+    };
+
+    static void beginChannelShift(ChannelShift& shift, float pitch);
+    const ChannelShift& shiftFor(int channel) const noexcept { return channel == 0 ? leftShift : rightShift; }
+    void runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift);
+
+    std::unique_ptr<juce::dsp::FFT> transform;
+
+    juce::AudioBuffer<float> inputFifo;
+    int inputWritePos = 0;
+    juce::AudioBuffer<float> outputFifo;
+    int outputWritePos = hopSize;
+    int outputReadPos = 0;
+    int samplesSinceFrame = 0;
+
+    std::array<float, fftSize> analysisWindow{};
+    float windowGain = 0.0f;
+    std::array<float, fftSize> binFrequencies{};
+    std::array<std::complex<float>, fftSize> timeBuffer{};
+    std::array<std::complex<float>, fftSize> spectrumBuffer{};
+    juce::AudioBuffer<float> lastAnalysisPhase;
+    juce::AudioBuffer<float> synthesisPhase;
+
+    ChannelShift leftShift;
+    ChannelShift rightShift;
+    std::vector<float> resampledFrame;
 };

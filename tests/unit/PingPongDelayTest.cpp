@@ -1,0 +1,169 @@
+#include "dsp/PingPongDelay.h"
+#include "SignalTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include "Parameters.h"
+
+namespace
+{
+using namespace signaltest;
+
+constexpr double sampleRate = 48000.0;
+constexpr int impulseAt = 4096;
+constexpr int shifterDelay = 512;
+// 0.6 s at 48 kHz, as the loop computes it in float: 28800.002 samples.
+constexpr int delaySamples = 28800;
+
+// When the k-th echo (k = 1 is the first) of a left impulse at impulseAt leaves the plug-in.
+constexpr int echoAt(int k)
+{
+    return impulseAt + shifterDelay + k * delaySamples;
+}
+
+// An echo, or the direct sound, with what surrounds it: the pitch shifter's frames spread rounding noise up
+// to 511 samples to either side, and the loop filter rings for a few thousand samples. The filter passes no
+// DC, so over the whole window it adds nothing to the sum and the sum is the loop's plain gain.
+float echoSum(const juce::AudioBuffer<float>& audio, int channel, int at)
+{
+    return sumOver(audio, channel, at - 600, at + 4000);
+}
+
+// Up to this sample nothing of an echo at `at` can have arrived.
+constexpr int silentUntil(int at)
+{
+    return at - 600;
+}
+
+// An unshifted, unswept plug-in: the pitch shifter passes the signal on 512 samples late and the loop
+// filter stays centred on 750 Hz.
+std::unique_ptr<MoonsiftAudioProcessor> makeEchoProcessor(std::initializer_list<Setting> settings)
+{
+    auto processor = makeProcessor(sampleRate, 2,
+                                   {{ParameterIds::pitchLeft, 0.0f},
+                                    {ParameterIds::pitchRight, 0.0f},
+                                    {ParameterIds::balance, 0.5f},
+                                    {ParameterIds::delay, 0.6f},
+                                    {ParameterIds::mix, 1.0f},
+                                    {ParameterIds::lfo, 0.0f},
+                                    {ParameterIds::frequency, 0.0f}});
+    for (const auto& setting : settings)
+        setParameter(*processor, setting.id, setting.value);
+    return processor;
+}
+
+juce::AudioBuffer<float> leftImpulse(int numSamples)
+{
+    juce::AudioBuffer<float> audio(2, numSamples);
+    audio.clear();
+    audio.setSample(0, impulseAt, 1.0f);
+    return audio;
+}
+
+TEST(PingPongDelay, LineHoldsFiveSecondsAndOneSampleAndWraps)
+{
+    const struct
+    {
+        double sampleRate;
+        int length;
+    } cases[] = {{44100.0, 220501}, {48000.0, 240001}};
+
+    for (const auto& c : cases)
+    {
+        PingPongDelay loop;
+        loop.prepareDelayLoop(c.sampleRate, 2);
+        EXPECT_EQ(loop.getDelayLength(), c.length);
+        EXPECT_EQ(loop.getDelayWritePos(), 0);
+
+        std::vector<float> left(4096, 0.0f), right(4096, 0.0f);
+        const BlockParameters defaults;
+        for (int remaining = c.length - 1; remaining > 0; remaining -= 4096)
+            loop.runDelayLoop(left.data(), right.data(), juce::jmin(remaining, 4096), defaults);
+        EXPECT_EQ(loop.getDelayWritePos(), c.length - 1);
+        loop.runDelayLoop(left.data(), right.data(), 1, defaults);
+        EXPECT_EQ(loop.getDelayWritePos(), 0);
+    }
+}
+
+// The first echo is 7 x 1/2 x 1/2 of the impulse (output gain, the blend's unfiltered half, the left weight);
+// each further one has been through the feedback and the blend once more, so it is (feedback / 2) times the
+// one before, on the other side.
+TEST(PingPongDelay, ImpulseEchoesAlternateSidesScaledByTheFeedback)
+{
+    for (const float feedback : {0.0f, 0.5f, 0.9f})
+    {
+        auto processor = makeEchoProcessor({{ParameterIds::feedback, feedback}});
+        auto audio = leftImpulse(echoAt(4) + 5000);
+        render(*processor, audio);
+
+        EXPECT_EQ(peakIn(audio, 0, 0, silentUntil(echoAt(1))), 0.0f) << "nothing before the first echo";
+        EXPECT_EQ(peakIn(audio, 1, 0, silentUntil(echoAt(2))), 0.0f)
+            << "the right side waits for the second echo";
+
+        float expected = 7.0f * 0.5f * 0.5f;
+        for (int k = 1; k <= 4; ++k)
+        {
+            const int side = (k - 1) % 2;
+            EXPECT_NEAR(echoSum(audio, side, echoAt(k)), expected, 0.002f * expected + 1.0e-4f)
+                << "feedback " << feedback << ", echo " << k;
+            EXPECT_NEAR(echoSum(audio, 1 - side, echoAt(k)), 0.0f, 1.0e-4f)
+                << "feedback " << feedback << ", echo " << k << " on the other side";
+            expected *= feedback * 0.5f;
+        }
+    }
+}
+
+TEST(PingPongDelay, MixZeroPlaysTheInputButKeepsFillingTheLines)
+{
+    constexpr int mixRaisedAt = echoAt(1) - 10000;
+    for (const bool raiseMix : {false, true})
+    {
+        auto processor = makeEchoProcessor({{ParameterIds::feedback, 0.5f}, {ParameterIds::mix, 0.0f}});
+        auto audio = leftImpulse(echoAt(1) + 5000);
+        render(
+            *processor, audio, [](int) { return 512; },
+            [&](int start)
+            {
+                if (raiseMix && start >= mixRaisedAt)
+                    setParameter(*processor, ParameterIds::mix, 1.0f);
+            });
+
+        const auto direct = impulseAt + shifterDelay;
+        EXPECT_NEAR(echoSum(audio, 0, direct), 1.75f, 0.004f) << "7 x the blend of the weighted input";
+        EXPECT_LT(peakIn(audio, 0, direct + 4000, mixRaisedAt), 1.0e-6f);
+        EXPECT_NEAR(echoSum(audio, 0, echoAt(1)), raiseMix ? 1.75f : 0.0f, 0.004f)
+            << (raiseMix ? "the echo was written while mix was 0" : "mix 0 plays no echo");
+    }
+}
+
+TEST(PingPongDelay, BypassedBlocksKeepTheLines)
+{
+    constexpr int bypassFrom = impulseAt + shifterDelay + 4096;
+    constexpr int bypassLength = 4800;
+    auto processor = makeEchoProcessor({{ParameterIds::feedback, 0.5f}});
+    auto audio = leftImpulse(echoAt(1) + bypassLength + 5000);
+    render(
+        *processor, audio, [](int) { return 64; },
+        [&processor](int start)
+        { processor->bypassed = start >= bypassFrom && start < bypassFrom + bypassLength; });
+
+    // The lines stand still while bypassed, so the echo comes late by the bypassed time.
+    EXPECT_EQ(peakIn(audio, 0, bypassFrom + bypassLength, silentUntil(echoAt(1) + bypassLength)), 0.0f);
+    EXPECT_NEAR(echoSum(audio, 0, echoAt(1) + bypassLength), 1.75f, 0.004f);
+}
+
+TEST(PingPongDelay, BalanceWeightsTheSidesLinearly)
+{
+    // 0.3: the left keeps 0.7 and the right 0.3, for the direct sound (mix 0) of an impulse on each side.
+    auto processor = makeEchoProcessor({{ParameterIds::balance, 0.3f}, {ParameterIds::mix, 0.0f}});
+    juce::AudioBuffer<float> audio(2, impulseAt + 5000);
+    audio.clear();
+    audio.setSample(0, impulseAt, 1.0f);
+    audio.setSample(1, impulseAt, 1.0f);
+    render(*processor, audio);
+
+    const auto direct = impulseAt + shifterDelay;
+    EXPECT_NEAR(echoSum(audio, 0, direct), 7.0f * 0.5f * 0.7f, 0.005f);
+    EXPECT_NEAR(echoSum(audio, 1, direct), 7.0f * 0.5f * 0.3f, 0.003f);
+}
+} // namespace

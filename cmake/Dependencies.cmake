@@ -12,8 +12,11 @@ find_package(PkgConfig REQUIRED)
 
 # Debian's JUCE decodes pictures with the system's zlib, libpng and libjpeg instead of bundled copies.
 pkg_check_modules(MOONSIFT_IMAGE_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
-# ...and reads FLAC and Ogg Vorbis with the system's libraries: only the tools that read audio files link them.
-pkg_check_modules(MOONSIFT_AUDIO_FILE_LIBS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+# ...and reads FLAC and Ogg Vorbis with the system's libraries: only the tools that read audio files link them
+# (they are not built when cross-compiling).
+if(NOT CMAKE_CROSSCOMPILING)
+    pkg_check_modules(MOONSIFT_AUDIO_FILE_LIBS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+endif()
 
 if(MOONSIFT_BUILD_TESTS)
     find_package(GTest REQUIRED)

@@ -61,3 +61,7 @@ set_target_properties(Moonsift PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(TARGET MoonsiftAssets)
     target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
 endif()
+
+if(WIN32)
+    include(WindowsModule)
+endif()

@@ -1,0 +1,26 @@
+# What the Windows VST3 module needs beyond the common plug-in build: a DLL that depends on nothing but
+# Windows' own DLLs, the version resource hosts and Explorer read, and the image libraries' snags.
+
+# The module must load on a machine without MinGW's runtime DLLs (libstdc++-6.dll, libgcc_s_seh-1.dll,
+# libwinpthread-1.dll): link them in. A VST3 is a MODULE library, so the flags go on the module itself.
+target_link_options(Moonsift_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
+
+# JUCE's CMake gives the version resource to applications only; the module carries its own.
+string(REPLACE "." ";" moonsift_version_parts "${MOONSIFT_VERSION}")
+list(GET moonsift_version_parts 0 MOONSIFT_VERSION_MAJOR)
+list(GET moonsift_version_parts 1 MOONSIFT_VERSION_MINOR)
+list(GET moonsift_version_parts 2 MOONSIFT_VERSION_PATCH)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/windows/VersionInfo.rc.in"
+               "${CMAKE_CURRENT_BINARY_DIR}/MoonsiftVersionInfo.rc" @ONLY)
+get_target_property(moonsift_vst3_sources Moonsift_VST3 SOURCES)
+list(FILTER moonsift_vst3_sources INCLUDE REGEX "\\.rc$")
+if(moonsift_vst3_sources)
+    message(FATAL_ERROR "JUCE already adds a resource script to the VST3 (${moonsift_vst3_sources}): "
+                        "drop the one in cmake/WindowsModule.cmake")
+endif()
+target_sources(Moonsift_VST3 PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/MoonsiftVersionInfo.rc")
+
+if(MINGW)
+    # libjpeg's `boolean` against the one from the Windows headers inside JUCE's JPEG namespace.
+    target_include_directories(Moonsift BEFORE PRIVATE "${CMAKE_CURRENT_LIST_DIR}/windows/include")
+endif()

@@ -267,7 +267,6 @@ void MoonsiftAudioProcessor::reloadSettings()
 {
     bypassed = readParameter(ParameterIds::bypass) != 0.0f;
     knobsShown = readParameter(ParameterIds::showKnobs) != 0.0f;
-    presetChangeArmed = false;
     currentPreset = (int)(readParameter(ParameterIds::presets) - 1.0f);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ProgressBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+
+// How long to keep rendering once the input has run out.
+struct TailRule
+{
+    std::optional<double> fixedSeconds; // empty: until the output has stayed below -90 dBFS for
+    double echoPeriodSeconds = 2.0;     // a whole echo period (and the lookahead of the stages),
+    double capSeconds = 60.0;           // but never longer than this
+};
+
+// Feeds audio through a plug-in block by block, as a DAW's offline export does, and collects the output.
+class RenderLoop
+{
+public:
+    RenderLoop(juce::AudioPluginInstance& plugin, double sampleRate, int blockSize);
+
+    // Prepares the plug-in for an offline render; Moonsift takes its bypass setting from the parameters
+    // as they stand now.
+    void prepare();
+
+    // Renders stereo input and its tail into stereo output.
+    juce::AudioBuffer<float> render(const juce::AudioBuffer<float>& input, const TailRule& tail,
+                                    ProgressBar& progress);
+
+private:
+    void processBlock(int numSamples);
+
+    juce::AudioPluginInstance& plugin;
+    double sampleRate;
+    int blockSize;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+};

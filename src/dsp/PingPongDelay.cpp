@@ -29,6 +29,9 @@ void PingPongDelay::prepareDelayLoop(double newSampleRate, int numChannels)
 
 void PingPongDelay::runDelayLoop(float* left, float* right, int numSamples, const BlockParameters& p)
 {
+    if (delayLine.getNumChannels() < loopChannels) // not prepared yet
+        return;
+
     if (right != nullptr)
     {
         runStereoLoop(left, right, numSamples, p);
@@ -60,8 +63,8 @@ void PingPongDelay::runStereoLoop(float* left, float* right, int numSamples, con
         const int r = (int)std::floor(readPos);
         jassert(r >= 0 && r < delayLength);
 
-        // A read position on the write position (a delay of a whole line) would read the sample about to be
-        // replaced: such a sample passes through untouched.
+        // A read position on the write position (no delay at all, or exactly a line's length) would read the
+        // sample about to be replaced: such a sample passes through untouched.
         if (r != w)
         {
             const float dryL = left[i] * (1.0f - p.balance);

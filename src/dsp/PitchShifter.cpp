@@ -43,7 +43,8 @@ void PitchShifter::preparePitchShifter(int numChannels)
     float windowSum = 0.0f;
     for (const auto value : analysisWindow)
         windowSum += value;
-    // Eight overlapping windows (the square roots of the analysis and of the synthesis window) sum to 1.
+    // Scales the eight overlapping frames, each windowed twice by the square root of a Hann window, to sum
+    // to 1.
     windowGain = windowSum != 0.0f ? (float)fftSize * ((1.0f / (float)overlap) / windowSum) : 0.0f;
 
     for (auto* shift : {&leftShift, &rightShift})
@@ -59,10 +60,15 @@ void PitchShifter::preparePitchShifter(int numChannels)
 void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
 {
     const float semitones = juce::jlimit(lowestPitch, highestPitch, pitch);
-    shift.requestedRatio = std::pow(2.0f, semitones / 12.0f);
-    shift.shiftRatio = std::round(shift.requestedRatio * (float)hopSize) / (float)hopSize;
+    const float requestedRatio = std::pow(2.0f, semitones / 12.0f);
+    shift.shiftRatio = std::round(requestedRatio * (float)hopSize) / (float)hopSize;
     shift.resampledLength = (int)std::floor((float)fftSize / shift.shiftRatio);
-    jassert(shift.resampledLength > 1 && shift.resampledLength <= (int)shift.synthesisWindow.size());
+    // Before the first prepare there is no window to fill, and no frame will run.
+    if (shift.resampledLength > (int)shift.synthesisWindow.size())
+    {
+        shift.resampledLength = 0;
+        return;
+    }
     fillHannWindow(shift.synthesisWindow.data(), shift.resampledLength);
 }
 

@@ -48,8 +48,7 @@ private:
     // What one side's pitch makes of a frame for the current block.
     struct ChannelShift
     {
-        float requestedRatio = 1.0f;
-        // The requested ratio rounded so that it moves a hop by a whole number of samples.
+        // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float shiftRatio = 1.0f;
         int resampledLength = 0;
         std::vector<float> synthesisWindow;

@@ -1,9 +1,14 @@
 #include "RenderFolder.h"
 
+#include <unistd.h>
+
 void RenderFolder::SetUp()
 {
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("moonsift-render-test", "");
+    // CTest runs many of these processes at once: the name must be one no other process can pick.
+    const auto name = "moonsift-render-test-" + juce::String(getpid()) + "-" +
+                      juce::String::toHexString(juce::Random::getSystemRandom().nextInt64());
+    folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+    ASSERT_FALSE(folder.exists());
     ASSERT_TRUE(folder.createDirectory());
 }
 

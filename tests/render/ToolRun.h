@@ -17,6 +17,23 @@ struct ToolRun
 ToolRun runProgram(const std::vector<std::string>& command,
                    const std::map<std::string, std::string>& environment = {});
 
+// A program left running while a test talks to it, stopped (and waited for) at the latest when this
+// object goes. Its standard input stays open until then, for programs that quit when it closes.
+class BackgroundProgram
+{
+public:
+    BackgroundProgram(const std::vector<std::string>& command,
+                      const std::map<std::string, std::string>& environment);
+    ~BackgroundProgram();
+
+    bool isRunning();
+    void stop();
+
+private:
+    int pid = -1;
+    int input = -1;
+};
+
 // The render tool built with these tests, with these arguments.
 ToolRun runRenderTool(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment = {});

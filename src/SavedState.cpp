@@ -1,9 +1,49 @@
 #include "SavedState.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 blobMagic = 0x21324356;
 constexpr int headerSize = 8;
+
+// JUCE's parser never returns from a processing instruction inside an element when text follows it
+// ("<a><?p?>x</a>"). This plug-in writes none after the declaration, so a document with one is refused
+// before it reaches the parser.
+bool hasInstructionAfterDeclaration(const juce::String& text)
+{
+    const auto body = text.trimStart();
+    const auto declarationEnd = body.startsWith("<?xml") ? body.indexOf("?>") : 0;
+    return declarationEnd < 0 || body.indexOf(declarationEnd, "<?") >= 0;
+}
+
+// XML allows an attribute only once per element. JUCE's parser keeps every copy, and the tree built from them
+// binds a parameter by the first "id" while writing back the last, so such a document would not restore
+// what it says.
+bool repeatsAnAttribute(const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add(element.getAttributeName(i));
+    names.sort(false);
+    for (int i = 1; i < names.size(); ++i)
+        if (names[i] == names[i - 1])
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute(*child))
+            return true;
+    return false;
+}
+
+// A float parameter would take "nan" as it is and show it to the host; without the value it takes its
+// default, as a parameter saved without one does. The parameters bind to any child by its "id".
+void dropValuesThatAreNotNumbers(juce::XmlElement& state)
+{
+    for (auto* child : state.getChildIterator())
+        if (child->hasAttribute("value") && std::isnan(child->getStringAttribute("value").getDoubleValue()))
+            child->removeAttribute("value");
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> SavedState::readBlob(const void* data, int sizeInBytes)
@@ -22,5 +62,13 @@ std::unique_ptr<juce::XmlElement> SavedState::readBlob(const void* data, int siz
     if (!juce::CharPointer_UTF8::isValidString(text, textSize))
         return {};
 
-    return juce::parseXML(juce::String::fromUTF8(text, textSize));
+    const auto document = juce::String::fromUTF8(text, textSize);
+    if (hasInstructionAfterDeclaration(document))
+        return {};
+
+    auto xml = juce::parseXML(document);
+    if (xml == nullptr || repeatsAnAttribute(*xml))
+        return {};
+    dropValuesThatAreNotNumbers(*xml);
+    return xml;
 }

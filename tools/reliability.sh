@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The reliability stages, each in a build folder of its own that builds only what it checks:
+#   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
+#               targets (the saved state and the GIF reader), which share that build;
+#   build-tsan  the stress test under ThreadSanitizer.
+# The default is the short run that ./test.sh makes; --long fuzzes and stresses for much longer.
+# Usage: tools/reliability.sh [--long]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+long=false
+if [[ "${1:-}" == "--long" ]]; then
+    long=true
+fi
+if $long; then
+    fuzz_limit=(-max_total_time="${MOONSIFT_FUZZ_SECONDS:-1800}")
+    stress_seconds=${MOONSIFT_STRESS_SECONDS:-600}
+else
+    fuzz_limit=(-runs=2000)
+    stress_seconds=${MOONSIFT_STRESS_SECONDS:-20}
+fi
+
+tools/install-dependencies.sh clang libclang-rt-14-dev
+
+jobs=$(nproc)
+suppressions="$root/tools/sanitizers"
+
+# -O1 with line tables keeps the sanitized builds quick to compile and their reports readable.
+configure() {
+    local folder=$1 flags=$2
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+        -DMOONSIFT_BUILD_TOOLS=OFF -DMOONSIFT_BUILD_BENCHMARKS=OFF >/dev/null
+}
+
+stage_start=0
+begin() {
+    echo "== $1"
+    stage_start=$SECONDS
+}
+finish() {
+    echo "== $1 took $((SECONDS - stage_start)) s"
+}
+
+begin "AddressSanitizer and UndefinedBehaviorSanitizer build"
+configure build-asan "-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer"
+cmake --build build-asan --parallel "$jobs" --target moonsift_tests moonsift_state_fuzzer moonsift_gif_fuzzer
+finish "sanitizer build"
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
+
+begin "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+build-asan/tests/moonsift_tests --gtest_brief=1
+finish "sanitized unit tests"
+
+# Each fuzzer grows a scratch corpus of its own from the committed seeds; the committed ones stay as they
+# are. Anything it finds lands in build-asan/fuzz-findings and fails the stage.
+fuzz() {
+    local name=$1 seeds=$2 dictionary=${3:-}
+    local corpus="build-asan/fuzz-corpus/$name" findings="build-asan/fuzz-findings/$name/"
+    mkdir -p "$corpus" "$findings"
+    local options=("${fuzz_limit[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+        -artifact_prefix="$findings")
+    if [[ -n "$dictionary" ]]; then
+        options+=(-dict="$dictionary")
+    fi
+    begin "Fuzzing $name"
+    local status=0
+    "build-asan/tests/fuzz/moonsift_${name}_fuzzer" "${options[@]}" "$corpus" "$seeds" \
+        >"build-asan/fuzz-$name.log" 2>&1 || status=$?
+    grep -aE "^(Done|stat::number_of_executed_units|stat::peak_rss_mb)|SUMMARY|fuzzer: " "build-asan/fuzz-$name.log" || true
+    if ((status != 0)) || [[ -n "$(ls -A "$findings")" ]]; then
+        echo "the $name fuzzer failed; see build-asan/fuzz-$name.log and $findings" >&2
+        exit 1
+    fi
+    finish "fuzzing $name"
+}
+fuzz state tests/fuzz/corpus/state tests/fuzz/state.dict
+fuzz gif tests/fuzz/corpus/gif
+
+begin "ThreadSanitizer build"
+configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
+cmake --build build-tsan --parallel "$jobs" --target moonsift_stress_tests
+finish "ThreadSanitizer build"
+
+begin "Stress test under ThreadSanitizer for $stress_seconds s"
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+    MOONSIFT_STRESS_SECONDS=$stress_seconds build-tsan/tests/stress/moonsift_stress_tests --gtest_brief=1
+finish "stress under ThreadSanitizer"

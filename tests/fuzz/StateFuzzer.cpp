@@ -116,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     const auto wrapped = asBlobText(data, size);
-    for (const auto& [bytes, length] : {std::pair<const void*, std::size_t>{data, size},
-                                        std::pair<const void*, std::size_t>{wrapped.getData(), wrapped.getSize()}})
+    for (const auto& [bytes, length] :
+         {std::pair<const void*, std::size_t>{data, size},
+          std::pair<const void*, std::size_t>{wrapped.getData(), wrapped.getSize()}})
     {
         MoonsiftAudioProcessor processor;
         processor.setStateInformation(bytes, (int)length);

@@ -55,7 +55,7 @@ void keepEditorBusy(EditorWorkout& workout, double seconds, const std::function<
     workout.close();
 }
 
-volatile void* allocationSink = nullptr;
+const void* volatile allocationSink = nullptr;
 
 struct AllocationKind
 {
@@ -191,5 +191,5 @@ TEST_P(ProcessingLockContention, AudioThreadWaitsOnlyForAPainterThatTakesTheLock
 INSTANTIATE_TEST_SUITE_P(Painters, ProcessingLockContention,
                          ::testing::Values(Painter{"theEditor", false, false},
                                            Painter{"aPainterHoldingTheLock", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& painterInfo) { return std::string(painterInfo.param.name); });
 } // namespace

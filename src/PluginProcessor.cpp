@@ -5,6 +5,7 @@
 #include "SavedState.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -12,7 +13,7 @@ namespace
 const ParameterSpec& specFor(const char* id)
 {
     for (const auto& spec : parameterTable)
-        if (juce::String(spec.id) == id)
+        if (std::strcmp(spec.id, id) == 0)
             return spec;
     jassertfalse;
     return parameterTable.front();

@@ -3,10 +3,24 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install-dependencies.sh
+# --windows: also install the cross toolchain and wine, so the Windows module is built and checked.
+windows_check=OFF
+if [[ ${1:-} == --windows ]]; then
+    tools/windows/install-dependencies.sh
+else
+    tools/install-dependencies.sh
+fi
+if tools/windows/toolchain-present.sh; then
+    windows_check=ON
+else
+    echo "Skipping the Windows module check: mingw-w64 or wine64 is not installed (./test.sh --windows installs them)."
+fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOONSIFT_WINDOWS_CHECK=$windows_check
 cmake --build build --parallel "$jobs" --target moonsift_checks
 
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+if [[ $windows_check == OFF ]]; then
+    echo "The Windows module check was skipped: ./test.sh --windows installs what it needs and runs it."
+fi

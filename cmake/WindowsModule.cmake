@@ -3,7 +3,8 @@
 
 # The module must load on a machine without MinGW's runtime DLLs (libstdc++-6.dll, libgcc_s_seh-1.dll,
 # libwinpthread-1.dll): link them in. A VST3 is a MODULE library, so the flags go on the module itself.
-target_link_options(Moonsift_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
+# Release modules leave out the debugging sections that MinGW's static runtime carries.
+target_link_options(Moonsift_VST3 PRIVATE -static-libgcc -static-libstdc++ -static $<$<CONFIG:Release,MinSizeRel>:-s>)
 
 # JUCE's CMake gives the version resource to applications only; the module carries its own.
 string(REPLACE "." ";" moonsift_version_parts "${MOONSIFT_VERSION}")

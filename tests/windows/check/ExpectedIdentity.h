@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// What a host must see of Moonsift, written out independently of the build's own identity settings.
+namespace Expected
+{
+inline constexpr const char* vendor = "Crowfen";
+inline constexpr const char* pluginName = "Moonsift";
+inline constexpr const char* version = "1.0.0";
+// The VST3 SDK inside JUCE 7.0.5 names itself so; the framework fills this field in.
+inline constexpr const char* sdkVersion = "VST 3.7.2";
+inline constexpr const char* subCategories = "Fx";
+inline constexpr int32_t factoryFlagsUnicode = 16;
+inline constexpr int32_t manyInstances = 0x7FFFFFFF;
+
+struct ClassEntry
+{
+    const char* category;
+    // The class ID as a host receives it: on Windows in the COM layout (the first word little-endian,
+    // the next two half-words little-endian, the last eight bytes in order), elsewhere big-endian.
+    std::array<uint8_t, 16> windowsBytes;
+    std::array<uint8_t, 16> otherBytes;
+};
+
+// ABCDEF01 9182FAEB 4D616E75 45786172 and ABCDEF01 1234ABCD 4D616E75 45786172: "Manu" and "Exar" in
+// the last two words.
+inline constexpr std::array<ClassEntry, 2> classes{{
+    {"Audio Module Class",
+     {0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x78, 0x61, 0x72},
+     {0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x78, 0x61, 0x72}},
+    {"Component Controller Class",
+     {0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x78, 0x61, 0x72},
+     {0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x4D, 0x61, 0x6E, 0x75, 0x45, 0x78, 0x61, 0x72}},
+}};
+
+inline const std::array<uint8_t, 16>& classIdBytes(const ClassEntry& entry)
+{
+#if defined(_WIN32)
+    return entry.windowsBytes;
+#else
+    return entry.otherBytes;
+#endif
+}
+
+// A parameter as a host sees it: its title, and its range and default as the plug-in writes them.
+// (JUCE lists every one of them to a VST3 host without steps, the integer ones included: its integer
+// parameters do not count as discrete.)
+struct Parameter
+{
+    const char* title;
+    double minimum;
+    double maximum;
+    const char* minimumText;
+    const char* maximumText;
+    const char* defaultText;
+};
+
+inline constexpr std::array<Parameter, 11> parameters{{
+    {"Balance", 0.3, 0.7, "0.30", "0.70", "0.50"},
+    {"Delay", 0.4, 2.0, "0.40", "2.00", "0.60"},
+    {"Feedback", 0.0, 0.9, "0.00", "0.90", "0.70"},
+    {"Lfo", 0.0, 1.0, "0.00", "1.00", "0.80"},
+    {"Frequency", 0.0, 5.0, "0.00", "5.00", "2.00"},
+    {"Mix", 0.0, 1.0, "0.00", "1.00", "0.50"},
+    {"PitchLeft", -12.0, 12.0, "-12", "12", "7"},
+    {"PitchRight", -12.0, 12.0, "-12", "12", "7"},
+    {"Bypass", 0.0, 1.0, "0", "1", "0"},
+    {"ShowKnobs", 0.0, 1.0, "0", "1", "0"},
+    {"Presets", 1.0, 10.0, "1", "10", "1"},
+}};
+
+inline constexpr int parameterCountWithWrapperBypass = 12;
+} // namespace Expected

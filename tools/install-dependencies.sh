@@ -10,7 +10,8 @@ packages=(
     libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    lilv-utils
+    lilv-utils jalv jackd2 ecasound
+    fonts-dejavu-core
     "$@"
 )
 

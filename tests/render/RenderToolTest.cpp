@@ -229,6 +229,14 @@ TEST_F(RenderTool, WithoutAnInputItRendersTheBuiltInPhraseTheSameEveryTime)
     EXPECT_TRUE(file("a.wav").hasIdenticalContentTo(file("b.wav")));
 }
 
+TEST_F(RenderTool, ItListsTheNinePresetsInTheirOrder)
+{
+    const auto listed = run({"--list-presets"});
+    ASSERT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.standardOutput, "Default\nSparkle\nOctaver\nLucky Sevens\nFallen\nKarma\nNephilim\n"
+                                     "Ashes to Ashes\nHeaven & Hell\n");
+}
+
 TEST_F(RenderTool, TheSpectrogramIsAPictureOfTheInputAboveTheOutput)
 {
     const auto source = input("in.wav", music(2, 48000.0, 0.5), 48000.0);

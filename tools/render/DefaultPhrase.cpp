@@ -24,7 +24,7 @@ constexpr Note notes[] = {
 };
 constexpr double drumHit = 0.0;
 // The loudest sample of the phrase, leaving room for what the effect adds.
-constexpr float peakLevel = 0.5f;
+constexpr float peakLevel = 0.4f;
 constexpr double phraseSeconds = 3.5;
 
 double frequencyOf(double midiNote)
@@ -85,6 +85,9 @@ juce::AudioBuffer<float> synthesise()
     for (const auto& note : notes)
         addPluck(audio, note, random);
     addDrum(audio, drumHit, random);
+    // The last notes still ring when the phrase ends: let them die away rather than stop dead.
+    const auto fade = (int)(0.3 * sampleRate);
+    audio.applyGainRamp(audio.getNumSamples() - fade, fade, 1.0f, 0.0f);
     audio.applyGain(peakLevel / audio.getMagnitude(0, audio.getNumSamples()));
     return audio;
 }

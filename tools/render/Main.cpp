@@ -3,6 +3,7 @@
 #include "AudioFiles.h"
 #include "DefaultPhrase.h"
 #include "OutputFile.h"
+#include "PluginCatalogue.h"
 #include "PluginLoader.h"
 #include "PluginSettings.h"
 #include "ProgressBar.h"
@@ -126,6 +127,12 @@ int main(int argc, char* argv[])
     if (options.showHelp)
     {
         std::fputs(renderHelpText().toRawUTF8(), stdout);
+        return 0;
+    }
+    if (options.listPresets)
+    {
+        for (const auto& preset : presetTable)
+            std::printf("%s\n", preset.name);
         return 0;
     }
 

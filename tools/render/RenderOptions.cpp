@@ -48,6 +48,8 @@ juce::Result parseRenderOptions(const juce::StringArray& arguments, RenderOption
             optionsEnded = true;
         else if (argument == "-h" || argument == "--help")
             options.showHelp = true;
+        else if (argument == "--list-presets")
+            options.listPresets = true;
         else if (argument == "-q" || argument == "--quiet")
             options.quiet = true;
         else if (argument == "--bypass")
@@ -99,7 +101,7 @@ juce::Result parseRenderOptions(const juce::StringArray& arguments, RenderOption
             return fail("unknown option '" + argument + "' (see --help)");
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.listPresets)
         return juce::Result::ok();
     if (files.isEmpty())
         return fail("no output file given (see --help)");
@@ -165,6 +167,7 @@ juce::String renderHelpText()
            "  --float               write 32-bit float samples instead of 24-bit integers\n"
            "  --spectrogram FILE    also draw the input's and the output's spectrograms into FILE (.png)\n"
            "  --plugin PATH         load another .vst3 or .lv2 bundle instead of the Moonsift VST3\n"
+           "  --list-presets        print the presets' names, one a line, and stop\n"
            "  -q, --quiet           no progress bar\n"
            "  -h, --help            show this help\n"
            "\n"

@@ -21,6 +21,7 @@ struct RenderOptions
     bool quiet = false;
     juce::File spectrogram; // empty: no picture
     bool showHelp = false;
+    bool listPresets = false;
 
     bool writesToStandardOutput() const { return outputPath == "-"; }
 };

@@ -132,19 +132,20 @@ void operator delete[](void* pointer) noexcept
 {
     countedDelete(pointer);
 }
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    countedDelete(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    countedDelete(pointer);
-}
 void operator delete(void* pointer, std::align_val_t) noexcept
 {
     countedDelete(pointer);
 }
 void operator delete[](void* pointer, std::align_val_t) noexcept
+{
+    countedDelete(pointer);
+}
+#if defined(__cpp_sized_deallocation)
+void operator delete(void* pointer, std::size_t) noexcept
+{
+    countedDelete(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept
 {
     countedDelete(pointer);
 }
@@ -156,26 +157,27 @@ void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
 {
     countedDelete(pointer);
 }
+#endif
 
 #if MOONSIFT_COUNT_MALLOC
 extern "C"
 {
-    void* malloc(size_t size)
+    void* malloc(size_t size) noexcept
     {
         note();
         return __libc_malloc(size);
     }
-    void* calloc(size_t count, size_t size)
+    void* calloc(size_t count, size_t size) noexcept
     {
         note();
         return __libc_calloc(count, size);
     }
-    void* realloc(void* pointer, size_t size)
+    void* realloc(void* pointer, size_t size) noexcept
     {
         note();
         return __libc_realloc(pointer, size);
     }
-    void free(void* pointer)
+    void free(void* pointer) noexcept
     {
         if (pointer != nullptr)
             note();

@@ -55,7 +55,8 @@ TEST(LoopFilter, CoefficientsAt48kHz)
     {
         auto filter = preparedFilter(48000.0);
         filter.designLoopFilter(c.centre);
-        const auto coefficients = filter.getCoefficients().coefficients;
+        const auto design = filter.getCoefficients();
+        const auto* coefficients = design.coefficients;
         EXPECT_NEAR(coefficients[0], c.b0, 1.0e-6 * c.b0) << c.centre;
         EXPECT_EQ(coefficients[1], 0.0f);
         EXPECT_EQ(coefficients[2], -coefficients[0]);

@@ -45,6 +45,9 @@ const BadInput badInputs[] = {
     {"PluginOfAnotherKind",
      {"--plugin", "@/notes.wav", "@in"},
      {"cannot load the plug-in", "neither a .vst3 nor an .lv2"}},
+    {"Lv2BundleShadowedByAnInstalledCopy",
+     {"--plugin", MOONSIFT_LV2_PATH, "@in"},
+     {"cannot load the plug-in", "is also installed in", ".lv2/Moonsift.lv2"}},
     {"OutputInAMissingFolder", {"@in", "@/absent/out.wav"}, {"cannot write", "does not exist"}},
     {"OutputThatIsAFolder", {"@in", "@/folder.wav"}, {"cannot write", "it is a folder"}},
     {"OutputThatIsNotWav", {"@in", "@/out.mp3"}, {"name it *.wav"}},
@@ -70,6 +73,10 @@ protected:
         file("Broken.vst3/Contents/x86_64-linux/Broken.so").create();
         file("Broken.vst3/Contents/x86_64-linux/Broken.so").replaceWithText("not a library");
         file("folder.wav").createDirectory();
+        // An installed copy of the LV2 bundle in the home folder the tool is run with.
+        const juce::File built(MOONSIFT_LV2_PATH);
+        file(".lv2/Moonsift.lv2").createDirectory();
+        built.getChildFile("manifest.ttl").copyFileTo(file(".lv2/Moonsift.lv2/manifest.ttl"));
     }
 
     std::vector<std::string> expandedArguments() const

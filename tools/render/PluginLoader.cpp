@@ -18,6 +18,30 @@ juce::String lv2UriOf(const juce::File& bundle)
     }
     return {};
 }
+
+// The folders JUCE's LV2 host loads every bundle from before it is asked for anything.
+const char* const standardLv2Folders[] = {"~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2",
+                                          "/usr/local/lib64/lv2"};
+
+bool isInStandardLv2Folder(const juce::File& bundle)
+{
+    for (const auto* folder : standardLv2Folders)
+        if (bundle.getParentDirectory().getLinkedTarget() == juce::File(folder).getLinkedTarget())
+            return true;
+    return false;
+}
+
+// Another bundle in one of those folders that holds a plug-in of the same URI: lilv keeps the first
+// bundle it finds for a URI and ignores the rest.
+juce::File bundleShadowing(const juce::File& bundle, const juce::String& uri)
+{
+    for (const auto* folder : standardLv2Folders)
+        for (const auto& other :
+             juce::File(folder).findChildFiles(juce::File::findDirectories, false, "*.lv2"))
+            if (other.getLinkedTarget() != bundle.getLinkedTarget() && lv2UriOf(other) == uri)
+                return other;
+    return {};
+}
 } // namespace
 
 juce::File PluginLoader::findDefaultPlugin()
@@ -50,9 +74,15 @@ juce::Result PluginLoader::describe(const juce::File& bundle, juce::PluginDescri
         if (uri.isEmpty())
             return juce::Result::fail("cannot load the plug-in " + name +
                                       ": its manifest.ttl names no LV2 plug-in");
+        if (const auto other = bundleShadowing(bundle, uri); other != juce::File())
+            return juce::Result::fail(
+                "cannot load the plug-in " + name + ": " + uri + " is also installed in '" +
+                other.getFullPathName() +
+                "', which JUCE's LV2 host would load instead; pass that bundle, or remove it");
         // JUCE's LV2 host knows only the bundles on its search path: add this one's folder to it.
-        lv2.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false,
-                                  false);
+        if (!isInStandardLv2Folder(bundle))
+            lv2.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
+                                      false, false);
         lv2.findAllTypesForFile(found, uri);
     }
     else

@@ -6,12 +6,13 @@
 
 #include <optional>
 
-// How long to keep rendering once the input has run out.
+// How long to keep rendering once the input has run out: a fixed time, or else until the output has
+// stayed below -90 dBFS for a whole echo period (plus the stages' lookahead), but never beyond the cap.
 struct TailRule
 {
-    std::optional<double> fixedSeconds; // empty: until the output has stayed below -90 dBFS for
-    double echoPeriodSeconds = 2.0;     // a whole echo period (and the lookahead of the stages),
-    double capSeconds = 60.0;           // but never longer than this
+    std::optional<double> fixedSeconds;
+    double echoPeriodSeconds = 2.0;
+    double capSeconds = 60.0;
 };
 
 // Feeds audio through a plug-in block by block, as a DAW's offline export does, and collects the output.

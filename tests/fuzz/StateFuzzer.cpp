@@ -66,8 +66,8 @@ void checkSavedStateRestores(MoonsiftAudioProcessor& processor)
 // stays finite and bounded.
 void checkProcessing(MoonsiftAudioProcessor& processor)
 {
-    processor.prepareToPlay(8000.0, 256);
-    juce::AudioBuffer<float> buffer(2, 256);
+    processor.prepareToPlay(8000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample(channel, i, (float)std::sin(0.05 * (i + 17 * channel)));

@@ -2,10 +2,22 @@
 
 #include "MessageDispatch.h"
 
+#include "PluginEditor.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+// Where the editor lets its web link be redirected, the workout sends it nowhere: clicking it must not start
+// a browser on the machine that runs the tests.
+template <typename Editor>
+auto silenceWebsiteLink(Editor& editor, int) -> decltype(editor.openWebsite = nullptr, void())
+{
+    editor.openWebsite = [](const juce::URL&) {};
+}
+
+template <typename Editor> void silenceWebsiteLink(Editor&, long) {}
+
 bool isControl(juce::Component& component)
 {
     return dynamic_cast<juce::Button*>(&component) != nullptr ||
@@ -39,6 +51,8 @@ void EditorWorkout::open()
 {
     editor.reset(processor.createEditorIfNeeded());
     ASSERT_NE(editor, nullptr);
+    if (auto* moonsiftEditor = dynamic_cast<MoonsiftAudioProcessorEditor*>(editor.get()))
+        silenceWebsiteLink(*moonsiftEditor, 0);
     ++openCount;
     controls.clear();
     collectControls(*editor, controls);

@@ -58,11 +58,23 @@ expect "needs no DLL beyond Windows' own" only_system_dlls
 
 echo
 echo "== The check host under wine"
+# No display: wine's null graphics driver still gives windows (the editor needs a host window), and
+# wined3d's GDI-only renderer gives the DXGI outputs JUCE's editor asks for. A crash ends the run at
+# once instead of starting wine's debugger.
+export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+wine() {
+    env -u DISPLAY -u WAYLAND_DISPLAY "$wine64" "$@" 2> >(grep -v -e "^wine: " -e "rundll32.exe" >&2)
+}
+if [[ ! -f $WINEPREFIX/.moonsift-headless ]]; then
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null
+    # The new prefix's desktop process started before the driver was chosen: start afresh.
+    "$(dirname "$wine64")/wineserver" -k || true
+    touch "$WINEPREFIX/.moonsift-headless"
+fi
 # Wine reads absolute Unix paths through its Z: drive, which the working folder is on as well.
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    "$wine64" check/moonsift_vst3_check.exe "$bundle" --website "$website" --compare-renders "$linux_renders" \
-    2> >(grep -v -e "^wine: " -e "rundll32.exe" >&2)
+wine check/moonsift_vst3_check.exe "$bundle" --website "$website" --compare-renders "$linux_renders"
 status=$?
 set -e
 expect "the check host passed under wine" test "$status" -eq 0

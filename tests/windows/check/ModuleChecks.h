@@ -37,5 +37,9 @@ std::vector<NamedClip> checkRenders(CheckReport& report, Steinberg::IPluginFacto
 void checkStateRoundTrip(CheckReport& report, Steinberg::IPluginFactory& factory,
                          const ClassId& componentClassId, HostApplication& host);
 
+// Windows: the editor opens in a host window, runs and closes.
+void checkEditor(CheckReport& report, Steinberg::IPluginFactory& factory, const ClassId& componentClassId,
+                 HostApplication& host);
+
 // Windows: the version resource as Windows reads it from the module file.
 void checkVersionResource(CheckReport& report, const std::string& modulePath);

@@ -104,6 +104,9 @@ int main(int argc, char** argv)
             report.expect(writeRenderFile(options->writeRenders, renders),
                           "renders written to " + options->writeRenders);
         checkStateRoundTrip(report, *factory, *componentClassId, host);
+#if defined(_WIN32)
+        checkEditor(report, *factory, *componentClassId, host);
+#endif
     }
 
 #if defined(_WIN32)

@@ -53,18 +53,26 @@ def write_pictures(assets, website):
              assets, "Crowfen2.png", "LA")
 
 
-def write_animation(path, frames, jobs, log):
-    shared = palette.build(frames[::11])
-    palette_image = palette.as_pil(shared)
-    indices = [palette.map_frame(frame, palette_image).tobytes() for frame in frames]
-    log("compressing %d frames" % len(indices))
+def write_animation(path, frames, region, jobs, log):
+    """Writes the GIF; frames differ from the first only inside region (final-size pixels)."""
+    log("choosing the colours")
+    table = palette.build(frames[::11])
+    log("mapping %d frames onto them" % len(frames))
+    background = palette.map_pixels(frames[0], table)
+    left, top, right, bottom = region
+    indices = []
+    for frame in frames:
+        mapped = background.copy()
+        mapped[top:bottom, left:right] = palette.map_pixels(frame[top:bottom, left:right], table)
+        indices.append(mapped.tobytes())
+    log("compressing")
     with multiprocessing.Pool(jobs) as pool:
         compressed = pool.map(gif_writer.lzw_compress, indices)
     height, width = frames[0].shape[:2]
     with open(path, "wb") as out:
-        out.write(gif_writer.header(width, height, shared, GIF_COMMENT))
+        out.write(gif_writer.header(width, height, table, GIF_COMMENT))
         for k, data in enumerate(compressed):
-            out.write(gif_writer.image_block(width, height, data, None if k == 0 else shared))
+            out.write(gif_writer.image_block(width, height, data, None if k == 0 else table))
         out.write(gif_writer.TRAILER)
 
 
@@ -98,7 +106,8 @@ def main():
     log("finishing the frames")
     frames = list(render_scene.frames(trace_dir, region))
     save_png(Image.fromarray(frames[0]), args.assets, "MoonBG.png", "RGB")
-    write_animation(os.path.join(args.assets, "Three-JS-6.gif"), frames, args.jobs, log)
+    write_animation(os.path.join(args.assets, "Three-JS-6.gif"), frames,
+                    render_scene.final_region(region), args.jobs, log)
     log("done")
 
 

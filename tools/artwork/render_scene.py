@@ -116,6 +116,13 @@ def knot_region():
     return left, top, right, bottom
 
 
+def final_region(region):
+    """The supersampled region in final-size pixels, grown to whole pixels."""
+    left, top, right, bottom = region
+    s = SUPERSAMPLE
+    return left // s, top // s, -(-right // s), -(-bottom // s)
+
+
 def _read_ppm16(path):
     with open(path, "rb") as f:
         data = f.read()

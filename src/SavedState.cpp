@@ -1,21 +1,13 @@
 #include "SavedState.h"
 
+#include "XmlParserHazards.h"
+
 #include <cmath>
 
 namespace
 {
 constexpr juce::uint32 blobMagic = 0x21324356;
 constexpr int headerSize = 8;
-
-// JUCE's parser never returns from a processing instruction inside an element when text follows it
-// ("<a><?p?>x</a>"). This plug-in writes none after the declaration, so a document with one is refused
-// before it reaches the parser.
-bool hasInstructionAfterDeclaration(const juce::String& text)
-{
-    const auto body = text.trimStart();
-    const auto declarationEnd = body.startsWith("<?xml") ? body.indexOf("?>") : 0;
-    return declarationEnd < 0 || body.indexOf(declarationEnd, "<?") >= 0;
-}
 
 // XML allows an attribute only once per element. JUCE's parser keeps every copy, and the tree built from them
 // binds a parameter by the first "id" while writing back the last, so such a document would not restore
@@ -63,7 +55,7 @@ std::unique_ptr<juce::XmlElement> SavedState::readBlob(const void* data, int siz
         return {};
 
     const auto document = juce::String::fromUTF8(text, textSize);
-    if (hasInstructionAfterDeclaration(document))
+    if (hasXmlParserHazard(document))
         return {};
 
     auto xml = juce::parseXML(document);

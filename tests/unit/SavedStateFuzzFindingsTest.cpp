@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedDocument{
             "instructionInsideAnElement",
             "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/><?\?>A</MoonsiftSettingsState>"},
+        // JUCE's parser read past the end of the text.
+        RefusedDocument{"unfinishedCharacterReference",
+                        "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/>&#x0"},
         // The parameter bound to the first id while the save wrote back the last one.
         RefusedDocument{"repeatedAttribute",
                         "<MoonsiftSettingsState><PARAM id=\"frequency\" value=\"3\" id=\"mix\" "

@@ -1,20 +1,93 @@
 #pragma once
 
+#include "FilmStripKnob.h"
+#include "GifAnimation.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class MoonsiftAudioProcessor;
+#include <array>
+#include <functional>
+#include <memory>
 
-// The plug-in window.
-class MoonsiftAudioProcessorEditor : public juce::AudioProcessorEditor
+class MoonsiftAudioProcessor;
+struct Preset;
+
+// The plug-in window: a fixed 720 x 405 picture with the preset box and its arrows, bypass, help, the two
+// cogs, the maker's link and eight knobs bound to the sound parameters, with their live readouts.
+class MoonsiftAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer,
+                                     public juce::Slider::Listener,
+                                     public juce::Button::Listener,
+                                     public juce::ComboBox::Listener
 {
 public:
     explicit MoonsiftAudioProcessorEditor(MoonsiftAudioProcessor& owner);
     ~MoonsiftAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void comboBoxChanged(juce::ComboBox* box) override;
+    void buttonClicked(juce::Button* button) override;
+    void sliderValueChanged(juce::Slider* slider) override;
+
+    // Opens the maker's web site. The system's browser by default; replaceable, so that the link can be
+    // followed without starting a browser.
+    std::function<void(const juce::URL&)> openWebsite = [](const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
 
 private:
+    void timerCallback() override;
+
+    void toggleBypass();
+    void selectPresetAtIndex(int index);
+    void toggleHelp();
+    void toggleKnobs();
+    void setKnobsVisible(bool shouldBeVisible);
+    std::array<FilmStripKnob*, 8> knobsInPanelOrder();
+    void applyPreset(const Preset& preset);
+    void moveKnob(FilmStripKnob& knob, double value);
+
+    GifAnimation backgroundGif;
     MoonsiftAudioProcessor& audioProcessor;
+
+    juce::ImageButton logoButton;
+    juce::ImageButton subtitleButton;
+    juce::ImageButton helpCogButton;
+    juce::ImageButton showKnobsButton;
+    juce::ImageButton helpPanel;
+
+    bool knobsVisible = false;
+
+    FilmStripKnob balanceKnob;
+    FilmStripKnob delayKnob;
+    FilmStripKnob feedbackKnob;
+    FilmStripKnob lfoKnob;
+    FilmStripKnob frequencyKnob;
+    FilmStripKnob mixKnob;
+    FilmStripKnob pitchLeftKnob;
+    FilmStripKnob pitchRightKnob;
+
+    juce::ComboBox presetBox;
+
+    juce::ImageButton websiteButton;
+    juce::ImageButton previousPresetButton;
+    juce::ImageButton nextPresetButton;
+    juce::ImageButton helpButton;
+    juce::ImageButton bypassButton;
+
+    // Declared after the knobs, so that they go first and no parameter change reaches a destroyed knob.
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<SliderAttachment> balanceAttachment;
+    std::unique_ptr<SliderAttachment> delayAttachment;
+    std::unique_ptr<SliderAttachment> feedbackAttachment;
+    std::unique_ptr<SliderAttachment> pitchLeftAttachment;
+    std::unique_ptr<SliderAttachment> pitchRightAttachment;
+    std::unique_ptr<SliderAttachment> mixAttachment;
+    std::unique_ptr<SliderAttachment> lfoAttachment;
+    std::unique_ptr<SliderAttachment> frequencyAttachment;
+
+    // Tests and benchmarks reach the children, the timer and the background through this one door.
+    friend class EditorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MoonsiftAudioProcessorEditor)
 };

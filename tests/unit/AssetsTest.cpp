@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 #include "FilmStripKnob.h"
 #include "GifAnimation.h"
+#include "GifFrameReader.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,24 @@ TEST(EmbeddedAnimation, HasTheStructureTheEditorExpects)
     EXPECT_EQ(gif.otherApplicationExtensions, 0);
     EXPECT_EQ(gif.comments, 1);
     EXPECT_TRUE(gif.endsWithTrailer);
+}
+
+TEST(EmbeddedAnimation, FirstFrameDecodesAsJucesOwnDecoderSeesIt)
+{
+    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
+                                  false);
+    GifFrameReader reader;
+    ASSERT_TRUE(reader.open(input));
+    ASSERT_TRUE(reader.readNextFrame());
+    const auto reference = juce::ImageFileFormat::loadFrom(BinaryData::ThreeJS6_gif,
+                                                           static_cast<size_t>(BinaryData::ThreeJS6_gifSize));
+
+    const auto& frame = reader.getImage();
+    ASSERT_EQ(frame.getBounds(), reference.getBounds());
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+            ASSERT_EQ(frame.getPixelAt(x, y).getARGB(), reference.getPixelAt(x, y).getARGB())
+                << x << ", " << y;
 }
 
 TEST(EmbeddedAnimation, LoadsAs265FramesCoveringTheWholeWindow)

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils jalv jackd2 ecasound
     fonts-dejavu-core
+    xvfb xdotool imagemagick
     "$@"
 )
 

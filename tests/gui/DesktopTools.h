@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// What a user does at the screen, done with the desktop's own tools so that the click and the picture go
+// through the X server exactly as a person's would.
+namespace DesktopTools
+{
+// A photograph of the whole screen (ImageMagick's import); a null image when it fails.
+juce::Image photographScreen(const juce::File& scratchFile);
+
+// Moves the pointer to the point and clicks the left button (xdotool). False when the tool failed.
+bool clickAt(juce::Point<int> screenPosition);
+} // namespace DesktopTools

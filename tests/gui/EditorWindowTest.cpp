@@ -1,0 +1,170 @@
+// Opens the built VST3's editor in a real window the way a host does, clicks the show-knobs cog with the
+// desktop's tools and checks from photographs of the screen that the eight knobs appeared. The program is a
+// JUCE GUI application, like a host: that is what gives it Xlib's thread support and JUCE's X error handlers,
+// without which the first harmless X error (JUCE asks for WM_STATE, which only a window manager sets) would
+// end it.
+//
+// Usage: moonsift_editor_window_test <Moonsift.vst3> <photograph.png>
+
+#include "DesktopTools.h"
+#include "KnobRings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Where the host puts the window, and where the window's parts are, in window pixels.
+const juce::Point<int> windowOrigin{40, 40};
+const juce::Point<int> showKnobsCogCentre{685, 368};
+const juce::Point<int> knobTopLefts[] = {{45, 120},  {140, 120}, {45, 200},  {140, 200},
+                                         {522, 120}, {617, 120}, {522, 200}, {617, 200}};
+
+// Time for the window to open and paint (the animated background is decoded first), and for the click to
+// show; a busy machine gets a few more looks before the test gives up.
+constexpr int settleMs = 3000;
+constexpr int afterClickMs = 1500;
+constexpr int looksAfterClick = 5;
+
+class EditorWindowTest : public juce::JUCEApplication, private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return "moonsift_editor_window_test"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise(const juce::String&) override
+    {
+        const auto arguments = getCommandLineParameterArray();
+        if (arguments.size() != 2)
+            return fail("usage: moonsift_editor_window_test <Moonsift.vst3> "
+                        "<photograph.png>");
+        photographFile = juce::File(arguments[1]);
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, arguments[0]);
+        if (found.isEmpty())
+            return fail("no plug-in in " + arguments[0]);
+        juce::String error;
+        plugin = format.createInstanceFromDescription(*found.getFirst(), sampleRate, blockSize, error);
+        if (plugin == nullptr)
+            return fail("the plug-in did not load: " + error);
+
+        // A few blocks, so that the readouts under the knobs hold the parameters' values.
+        plugin->prepareToPlay(sampleRate, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (auto block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            plugin->processBlock(buffer, midi);
+        }
+
+        editor.reset(plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+            return fail("the plug-in made no editor");
+        editor->setTopLeftPosition(windowOrigin);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        startTimer(settleMs);
+    }
+
+    void shutdown() override
+    {
+        editor.reset();
+        plugin.reset();
+    }
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        if (before.isNull())
+            return photographAndClick();
+        checkTheKnobsAppeared();
+    }
+
+    void photographAndClick()
+    {
+        if (editor->getWidth() != 720 || editor->getHeight() != 405)
+            return fail("the window is " + editor->getBounds().toString() + ", not 720 x 405");
+        before = DesktopTools::photographScreen(scratchFile("before.png"));
+        if (before.isNull())
+            return fail("no photograph of the screen");
+        if (!DesktopTools::clickAt(editor->getScreenPosition() + showKnobsCogCentre))
+            return fail("xdotool could not click");
+        startTimer(afterClickMs);
+    }
+
+    void checkTheKnobsAppeared()
+    {
+        const auto after = DesktopTools::photographScreen(scratchFile("after.png"));
+        if (after.isNull())
+            return fail("no photograph of the screen");
+
+        auto allShown = true;
+        juce::String shares;
+        for (const auto& knob : knobTopLefts)
+        {
+            const auto onScreen = editor->getScreenPosition() + knob;
+            const auto shareBefore = KnobRings::ringColourShare(before, onScreen);
+            const auto shareAfter = KnobRings::ringColourShare(after, onScreen);
+            shares << "knob at " << knob.toString() << ": ring colours on "
+                   << juce::roundToInt(100 * shareBefore) << "% of the ring before the click, "
+                   << juce::roundToInt(100 * shareAfter) << "% after\n";
+            allShown = allShown && shareBefore < 0.3f && shareAfter > 0.8f;
+        }
+        if (!allShown && ++looks < looksAfterClick)
+            return startTimer(afterClickMs);
+        std::cout << shares;
+
+        const auto window = after.getClippedImage(editor->getScreenBounds()).createCopy();
+        photographFile.getParentDirectory().createDirectory();
+        photographFile.deleteFile();
+        juce::FileOutputStream out(photographFile);
+        if (!out.openedOk() || !juce::PNGImageFormat().writeImageToStream(window, out))
+            return fail("could not write " + photographFile.getFullPathName());
+        std::cout << "window photographed into " << photographFile.getFullPathName() << std::endl;
+
+        if (!allShown)
+            return fail("the knobs did not appear where they belong after the "
+                        "show-knobs click");
+        std::cout << "the show-knobs cog showed all eight knobs" << std::endl;
+        finish(0);
+    }
+
+    juce::File scratchFile(const juce::String& name) const
+    {
+        return juce::File::getSpecialLocation(juce::File::tempDirectory)
+            .getChildFile("moonsift-editor-window-" + name);
+    }
+
+    void fail(const juce::String& why)
+    {
+        std::cerr << why << std::endl;
+        finish(1);
+    }
+
+    void finish(int result)
+    {
+        setApplicationReturnValue(result);
+        quit();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::File photographFile;
+    juce::Image before;
+    int looks = 0;
+};
+} // namespace
+
+START_JUCE_APPLICATION(EditorWindowTest)

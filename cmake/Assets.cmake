@@ -1,5 +1,7 @@
 # The editor's pictures, compiled into the plug-in as BinaryData.
 
+include(EmbedFiles)
+
 set(MOONSIFT_ASSET_FILES
     MoonBG.png MoonCog.png MoonsiftHelp.png MoonHelp.png MoonLogo.png
     arrow-left-30.png arrow-right-30.png bypass-red.png bypass-white.png help-20.png
@@ -10,5 +12,4 @@ if(MOONSIFT_ANIMATED_BACKGROUND)
 endif()
 
 list(TRANSFORM MOONSIFT_ASSET_FILES PREPEND "${PROJECT_SOURCE_DIR}/assets/" OUTPUT_VARIABLE moonsift_asset_paths)
-juce_add_binary_data(MoonsiftAssets NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${moonsift_asset_paths})
-set_target_properties(MoonsiftAssets PROPERTIES POSITION_INDEPENDENT_CODE ON)
+moonsift_embed_files(MoonsiftAssets FILES ${moonsift_asset_paths})

@@ -58,9 +58,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
 endif()
 set_target_properties(Moonsift PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-if(TARGET MoonsiftAssets)
-    target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
-endif()
+target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
 
 if(WIN32)
     include(WindowsModule)

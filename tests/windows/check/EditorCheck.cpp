@@ -61,9 +61,15 @@ void checkEditor(CheckReport& report, IPluginFactory& factory, const ClassId& co
     PluginInstance instance(factory, componentClassId.data(), host);
     if (!report.expect(instance.isReady(), "instance ready", instance.error()))
         return;
+    // The Windows editor decodes every frame of its animated background as it is made: the time this
+    // takes and the memory the frames hold show that it did.
+    const auto memoryBefore = workingSetMegabytes();
+    const auto madeAt = GetTickCount();
     auto* createdView = instance.controller().createView(Vst::ViewType::kEditor);
     if (!report.expect(createdView != nullptr, "the controller makes an editor view"))
         return;
+    report.note("making it took " + std::to_string(GetTickCount() - madeAt) + " ms; it holds " +
+                std::to_string(workingSetMegabytes() - memoryBefore) + " MB");
     auto view = owned(createdView);
     report.expect(view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultTrue, "it goes into an HWND");
     ViewRect size;
@@ -74,16 +80,9 @@ void checkEditor(CheckReport& report, IPluginFactory& factory, const ClassId& co
     auto* parent = createParentWindow();
     if (!report.expect(parent != nullptr, "a host window to put it in"))
         return;
-    // The Windows editor decodes every frame of its animated background while it opens: the time
-    // this takes and the memory the frames hold show that it did.
-    const auto memoryBefore = workingSetMegabytes();
-    const auto openedAt = GetTickCount();
-    const auto attached = view->attached(parent, kPlatformTypeHWND) == kResultOk;
-    const auto openingTime = GetTickCount() - openedAt;
-    if (report.expect(attached, "the editor opens in the host window"))
+    if (report.expect(view->attached(parent, kPlatformTypeHWND) == kResultOk,
+                      "the editor opens in the host window"))
     {
-        report.note("opening took " + std::to_string(openingTime) + " ms; the open editor holds " +
-                    std::to_string(workingSetMegabytes() - memoryBefore) + " MB");
         report.expect(GetWindow(parent, GW_CHILD) != nullptr, "it puts its window inside the host's");
         runMessageLoop(500);
         report.expect(IsWindow(GetWindow(parent, GW_CHILD)) != FALSE,

@@ -5,6 +5,8 @@
 # libwinpthread-1.dll): link them in. A VST3 is a MODULE library, so the flags go on the module itself.
 # Release modules leave out the debugging sections that MinGW's static runtime carries.
 target_link_options(Moonsift_VST3 PRIVATE -static-libgcc -static-libstdc++ -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+# A plug-in belongs to a windowed program: mark it for the GUI subsystem, as Windows' own compilers do.
+target_link_options(Moonsift_VST3 PRIVATE -Wl,--subsystem,windows)
 
 # JUCE's CMake gives the version resource to applications only; the module carries its own.
 string(REPLACE "." ";" moonsift_version_parts "${MOONSIFT_VERSION}")

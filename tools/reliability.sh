@@ -14,10 +14,8 @@ if [[ "${1:-}" == "--long" ]]; then
     long=true
 fi
 if $long; then
-    fuzz_limit=(-max_total_time="${MOONSIFT_FUZZ_SECONDS:-1800}")
     stress_seconds=${MOONSIFT_STRESS_SECONDS:-600}
 else
-    fuzz_limit=(-runs=2000)
     stress_seconds=${MOONSIFT_STRESS_SECONDS:-20}
 fi
 
@@ -60,12 +58,17 @@ finish "sanitized unit tests"
 
 # Each fuzzer grows a scratch corpus of its own from the committed seeds; the committed ones stay as they
 # are. Anything it finds lands in build-asan/fuzz-findings and fails the stage.
+# The short run tries a fixed number of inputs (a state takes far longer than a GIF); the long run fuzzes
+# each for MOONSIFT_FUZZ_SECONDS.
 fuzz() {
-    local name=$1 seeds=$2 dictionary=${3:-}
+    local name=$1 seeds=$2 short_runs=$3 dictionary=${4:-}
     local corpus="build-asan/fuzz-corpus/$name" findings="build-asan/fuzz-findings/$name/"
     mkdir -p "$corpus" "$findings"
-    local options=("${fuzz_limit[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
-        -artifact_prefix="$findings")
+    local limit=-runs=$short_runs
+    if $long; then
+        limit=-max_total_time=${MOONSIFT_FUZZ_SECONDS:-1800}
+    fi
+    local options=("$limit" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings")
     if [[ -n "$dictionary" ]]; then
         options+=(-dict="$dictionary")
     fi
@@ -80,8 +83,8 @@ fuzz() {
     fi
     finish "fuzzing $name"
 }
-fuzz state tests/fuzz/corpus/state tests/fuzz/state.dict
-fuzz gif tests/fuzz/corpus/gif
+fuzz state tests/fuzz/corpus/state 2000 tests/fuzz/state.dict
+fuzz gif tests/fuzz/corpus/gif 50000
 
 begin "ThreadSanitizer build"
 configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"

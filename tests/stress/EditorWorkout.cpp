@@ -99,14 +99,3 @@ void EditorWorkout::close()
     editor.reset();
     deliverPendingMessages();
 }
-
-void EditorWorkout::openOperateAndClose(int rounds)
-{
-    open();
-    for (int round = 0; round < rounds; ++round)
-    {
-        paint();
-        operate();
-    }
-    close();
-}

@@ -19,9 +19,7 @@ public:
     // Clicks one button, moves one knob or picks one preset, chosen at random, and delivers what follows.
     void operate();
     void close();
-
-    // Opens the window, paints and operates it the given number of times and closes it.
-    void openOperateAndClose(int rounds);
+    bool isOpen() const noexcept { return editor != nullptr; }
 
     int openings() const noexcept { return openCount; }
     int paints() const noexcept { return paintCount; }

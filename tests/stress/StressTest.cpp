@@ -92,6 +92,7 @@ TEST(Stress, HoldsUpUnderAudioAutomationEditorAndStateAtOnceAtEveryRateAndLayout
     std::int64_t parameterChanges = 0;
     int runs = 0;
     int restores = 0;
+    auto closeAt = Clock::now() + std::chrono::duration<double>(0.0);
     const auto end = Clock::now() + std::chrono::duration<double>(totalSeconds);
     while (runs < (int)configurations.size() || Clock::now() < end)
     {
@@ -110,7 +111,18 @@ TEST(Stress, HoldsUpUnderAudioAutomationEditorAndStateAtOnceAtEveryRateAndLayout
         const auto runEnd = Clock::now() + std::chrono::duration<double>(secondsPerRun);
         while (Clock::now() < runEnd)
         {
-            workout.openOperateAndClose(random.nextInt({1, 12}));
+            // The window stays open for a random while, often across a change of rate and layout. (Opening it
+            // decodes the whole background animation, so it costs far more than painting and clicking.)
+            if (!workout.isOpen())
+            {
+                workout.open();
+                closeAt = Clock::now() + std::chrono::duration<double>(random.nextDouble() *
+                                                                       juce::jmin(2.0, 2.0 * secondsPerRun));
+            }
+            workout.paint();
+            workout.operate();
+            if (Clock::now() >= closeAt)
+                workout.close();
             if (random.nextInt(3) == 0)
             {
                 restoreWhilePlaying(processor, random);

@@ -24,6 +24,10 @@ tools/install-dependencies.sh clang libclang-rt-14-dev
 jobs=$(nproc)
 suppressions="$root/tools/sanitizers"
 
+# Sized deallocation as gcc has it, which built the GoogleTest library these builds link: clang 14 leaves
+# it off, and a test program that replaces operator delete would then miss the sized forms gtest calls.
+common_flags="-fno-omit-frame-pointer -fsized-deallocation"
+
 # -O1 with line tables keeps the sanitized builds quick to compile and their reports readable.
 configure() {
     local folder=$1 flags=$2
@@ -45,7 +49,7 @@ finish() {
 }
 
 begin "AddressSanitizer and UndefinedBehaviorSanitizer build"
-configure build-asan "-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer"
+configure build-asan "-fsanitize=address,undefined,fuzzer-no-link $common_flags"
 cmake --build build-asan --parallel "$jobs" --target moonsift_tests moonsift_state_fuzzer moonsift_gif_fuzzer
 finish "sanitizer build"
 
@@ -87,7 +91,7 @@ fuzz state tests/fuzz/corpus/state 2000 tests/fuzz/state.dict
 fuzz gif tests/fuzz/corpus/gif 50000
 
 begin "ThreadSanitizer build"
-configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
+configure build-tsan "-fsanitize=thread $common_flags"
 cmake --build build-tsan --parallel "$jobs" --target moonsift_stress_tests
 finish "ThreadSanitizer build"
 

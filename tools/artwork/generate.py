@@ -49,7 +49,8 @@ def write_pictures(assets, website):
     save_png(icons.knob_strip(), assets, "white-grey-circle.png", "RGBA")
     save_png(lettering.maker_wordmark(85, 20, "R", cap_height=10, tracking=2.0), assets,
              "crowfen-white.png", "LA")
-    save_png(lettering.maker_wordmark(100, 30, "RB", cap_height=11, tracking=1.4, left_inset=8),
+    save_png(lettering.maker_wordmark(100, 30, "RB", cap_height=10, tracking=1.0, left_inset=8,
+                                       right_inset=12),
              assets, "Crowfen2.png", "LA")
 
 

@@ -103,16 +103,17 @@ def bypass_label(colour):
     return raster.rgba(coverage, colour)
 
 
-def maker_wordmark(width, height, style, cap_height, tracking, left_inset=0):
+def maker_wordmark(width, height, style, cap_height, tracking, left_inset=0, right_inset=0):
     """crowfen-white.png and Crowfen2.png: the maker's name in white serif capitals.
 
     left_inset keeps the name clear of a strip along the left edge (the editor places Crowfen2.png
-    a few pixels beyond the window's left edge).
+    a few pixels beyond the window's left edge); right_inset keeps it clear of the tempo label that the
+    editor draws just right of it.
     """
-    coverage = spread_caps("CROWFEN", width - left_inset, height, LIBERTINE % style,
+    coverage = spread_caps("CROWFEN", width - left_inset - right_inset, height, LIBERTINE % style,
                            cap_height=cap_height, tracking=tracking)
     full = np.zeros((height, width))
-    full[:, left_inset:] = coverage
+    full[:, left_inset:width - right_inset] = coverage
     return raster.grey_alpha(full)
 
 

@@ -28,18 +28,30 @@ public:
     // frequency is the LFO rate in hertz.
     Output processLoopFilters(float left, float right, float lfo, float frequency);
 
-    juce::IIRCoefficients getCoefficients() const noexcept { return loopFilters[0].getCoefficients(); }
+    juce::IIRCoefficients getCoefficients() const noexcept { return design; }
     float getCentre() const noexcept { return centre; }
 
 private:
-    void followEnvelope(float& envelope, float sample) const noexcept;
+    // One second-order section's state; both share the design. The step is the framework's IIR filter
+    // step (transposed direct form II, outputs within 1e-8 of zero flushed to zero), taken inline because
+    // the design changes every sample and the framework's filter locks on every change.
+    struct FilterState
+    {
+        float state1 = 0.0f;
+        float state2 = 0.0f;
+    };
 
-    std::array<juce::IIRFilter, 2> loopFilters;
+    void followEnvelope(float& envelope, float sample) const noexcept;
+    float filterSample(FilterState& filter, float sample) const noexcept;
+
+    juce::IIRCoefficients design;
+    std::array<FilterState, 2> loopFilters{};
     std::array<float, 2> envelopes{};
     float lfoPhase = 0.0f; // cycles, in [0, 1)
     float centre = 0.0f;   // hertz, as last designed
 
     double sampleRate = 44100.0;
+    double radiansPerHertz = juce::MathConstants<double>::twoPi / 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float risingCoefficient = 0.0f;
     float fallingCoefficient = 0.0f;

@@ -11,6 +11,17 @@ constexpr float outputGain = 7.0f;
 constexpr float filterBlend = 0.5f;
 // The loop always runs two sides, even when the host gives it one channel.
 constexpr int loopChannels = 2;
+
+// fmod(position, length): for a position within two lengths, as every delay in range gives, one subtraction
+// is exact and gives the same float.
+float wrapToLine(float position, float length) noexcept
+{
+    if (position >= 0.0f && position < length)
+        return position;
+    if (position >= length && position < 2.0f * length)
+        return position - length;
+    return std::fmod(position, length);
+}
 } // namespace
 
 void PingPongDelay::prepareDelayLoop(double newSampleRate, int numChannels)
@@ -59,7 +70,7 @@ void PingPongDelay::runStereoLoop(float* left, float* right, int numSamples, con
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float readPos = std::fmod(((float)w - delaySamples) + lineLength, lineLength);
+        const float readPos = wrapToLine(((float)w - delaySamples) + lineLength, lineLength);
         const int r = (int)std::floor(readPos);
         jassert(r >= 0 && r < delayLength);
 
@@ -71,7 +82,7 @@ void PingPongDelay::runStereoLoop(float* left, float* right, int numSamples, con
             const float dryR = right[i] * p.balance;
 
             const float frac = readPos - (float)r;
-            const int next = (r + 1) % delayLength;
+            const int next = r + 1 == delayLength ? 0 : r + 1;
             const float delayedL = leftLine[r] + frac * (leftLine[next] - leftLine[r]);
             const float delayedR = rightLine[r] + frac * (rightLine[next] - rightLine[r]);
 

@@ -1,5 +1,7 @@
 #include "PitchShifter.h"
 
+#include "SpectralMath.h"
+
 #include <cmath>
 
 void PitchShifter::fillHannWindow(float* w, int n)
@@ -15,16 +17,11 @@ void PitchShifter::fillHannWindow(float* w, int n)
 
 float PitchShifter::wrapPhase(float phase)
 {
-    constexpr double pi = juce::MathConstants<double>::pi;
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    const double p = phase;
-    return (float)(p - twoPi * std::floor((p + pi) / twoPi));
+    return SpectralMath::wrapPhase(phase);
 }
 
 void PitchShifter::preparePitchShifter(int numChannels)
 {
-    transform = std::make_unique<juce::dsp::FFT>(fftOrder);
-
     inputFifo.setSize(numChannels, fftSize);
     inputFifo.clear();
     outputFifo.setSize(numChannels, outputRingLength);
@@ -33,13 +30,18 @@ void PitchShifter::preparePitchShifter(int numChannels)
     lastAnalysisPhase.clear();
     synthesisPhase.setSize(numChannels, fftSize);
     synthesisPhase.clear();
-    timeBuffer.fill({});
-    spectrumBuffer.fill({});
+    frameRe.fill(0.0f);
+    frameIm.fill(0.0f);
 
     for (size_t k = 0; k < binFrequencies.size(); ++k)
+    {
         binFrequencies[k] = (float)(juce::MathConstants<double>::twoPi * (double)k / fftSize);
+        expectedAdvance[k] = (float)hopSize * binFrequencies[k];
+    }
 
     fillHannWindow(analysisWindow.data(), fftSize);
+    for (size_t j = 0; j < analysisWindow.size(); ++j)
+        analysisWindowRoot[j] = std::sqrt(analysisWindow[j]);
     float windowSum = 0.0f;
     for (const auto value : analysisWindow)
         windowSum += value;
@@ -49,8 +51,11 @@ void PitchShifter::preparePitchShifter(int numChannels)
 
     for (auto* shift : {&leftShift, &rightShift})
     {
-        shift->synthesisWindow.assign((size_t)outputRingLength, 0.0f);
+        shift->synthesisWindowRoot.assign((size_t)outputRingLength, 0.0f);
+        shift->sourceIndex.assign((size_t)outputRingLength, 0);
+        shift->sourceFraction.assign((size_t)outputRingLength, 0.0f);
         shift->resampledLength = 0;
+        shift->tabulatedLength = 0;
     }
     resampledFrame.assign((size_t)outputRingLength, 0.0f);
 
@@ -64,12 +69,25 @@ void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
     shift.shiftRatio = std::round(requestedRatio * (float)hopSize) / (float)hopSize;
     shift.resampledLength = (int)std::floor((float)fftSize / shift.shiftRatio);
     // Before the first prepare there is no window to fill, and no frame will run.
-    if (shift.resampledLength > (int)shift.synthesisWindow.size())
+    if (shift.resampledLength > (int)shift.synthesisWindowRoot.size())
     {
         shift.resampledLength = 0;
         return;
     }
-    fillHannWindow(shift.synthesisWindow.data(), shift.resampledLength);
+    if (shift.resampledLength == shift.tabulatedLength)
+        return;
+
+    const int length = shift.resampledLength;
+    fillHannWindow(shift.synthesisWindowRoot.data(), length);
+    for (int j = 0; j < length; ++j)
+    {
+        const auto k = (size_t)j;
+        shift.synthesisWindowRoot[k] = std::sqrt(shift.synthesisWindowRoot[k]);
+        const float x = (float)j * (float)fftSize / (float)length;
+        shift.sourceIndex[k] = (int)std::floor(x);
+        shift.sourceFraction[k] = x - (float)shift.sourceIndex[k];
+    }
+    shift.tabulatedLength = length;
 }
 
 void PitchShifter::beginPitchBlock(float pitchLeft, float pitchRight)
@@ -145,53 +163,59 @@ void PitchShifter::runPitchShifter(juce::AudioBuffer<float>& buffer, int numChan
 
 void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift)
 {
+    // The last 512 inputs, oldest first, under the square root of the analysis window.
     const auto* inputRing = inputFifo.getReadPointer(channel);
-    for (int j = 0; j < fftSize; ++j)
-        timeBuffer[(size_t)j] = {
-            std::sqrt(analysisWindow[(size_t)j]) * inputRing[(oldestInput + j) % fftSize], 0.0f};
+    const int firstPart = fftSize - oldestInput;
+    for (int j = 0; j < firstPart; ++j)
+        frameRe[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[oldestInput + j];
+    for (int j = firstPart; j < fftSize; ++j)
+        frameRe[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[j - firstPart];
+    frameIm.fill(0.0f);
 
-    transform->perform(timeBuffer.data(), spectrumBuffer.data(), false);
-
-    auto* lastPhase = lastAnalysisPhase.getWritePointer(channel);
-    auto* outputPhase = synthesisPhase.getWritePointer(channel);
-    for (size_t k = 0; k < (size_t)fftSize; ++k)
-    {
-        auto& bin = spectrumBuffer[k];
-        const float magnitude = std::hypot(bin.real(), bin.imag());
-        const float phase = std::atan2(bin.imag(), bin.real());
-
-        // The bin's measured advance over a hop, unwrapped around the advance its centre frequency implies.
-        const float expected = (float)hopSize * binFrequencies[k];
-        const float deviation = phase - lastPhase[k] - expected;
-        const float advance = expected + wrapPhase(deviation);
-        const float newPhase = wrapPhase(outputPhase[k] + advance * shift.shiftRatio);
-
-        lastPhase[k] = phase;
-        outputPhase[k] = newPhase;
-        bin = std::polar(magnitude, newPhase);
-    }
-
-    transform->perform(spectrumBuffer.data(), timeBuffer.data(), true);
+    transform.forward(frameRe.data(), frameIm.data());
+    advancePhases(channel, shift.shiftRatio);
+    transform.inverse(frameRe.data(), frameIm.data());
+    frameRe[fftSize] = frameRe[0];
 
     // Stretching the frame by the inverse ratio turns the scaled phase advance into a change of pitch.
     const int length = shift.resampledLength;
+    auto* stretched = resampledFrame.data();
     for (int j = 0; j < length; ++j)
     {
-        const float x = (float)j * (float)fftSize / (float)length;
-        const int i0 = (int)std::floor(x);
-        const float frac = x - (float)i0;
-        const float lower = timeBuffer[(size_t)i0].real();
-        const float upper = timeBuffer[(size_t)((i0 + 1) % fftSize)].real();
-        resampledFrame[(size_t)j] =
-            (lower + frac * (upper - lower)) * std::sqrt(shift.synthesisWindow[(size_t)j]);
+        const auto k = (size_t)j;
+        const auto i0 = (size_t)shift.sourceIndex[k];
+        const float lower = frameRe[i0];
+        const float upper = frameRe[i0 + 1];
+        stretched[k] = (lower + shift.sourceFraction[k] * (upper - lower)) * shift.synthesisWindowRoot[k];
     }
 
     auto* outputRing = outputFifo.getWritePointer(channel);
-    int p = writePos;
-    for (int j = 0; j < length; ++j)
+    const int beforeWrap = juce::jmin(length, outputRingLength - writePos);
+    for (int j = 0; j < beforeWrap; ++j)
+        outputRing[writePos + j] += stretched[(size_t)j] * windowGain;
+    for (int j = beforeWrap; j < length; ++j)
+        outputRing[j - beforeWrap] += stretched[(size_t)j] * windowGain;
+}
+
+void PitchShifter::advancePhases(int channel, float shiftRatio) noexcept
+{
+    SpectralMath::magnitudesAndPhases(frameRe.data(), frameIm.data(), magnitudes.data(), phases.data(),
+                                      fftSize);
+
+    // Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies,
+    // scaled by the ratio and accumulated into the output phase.
+    auto* lastPhase = lastAnalysisPhase.getWritePointer(channel);
+    auto* outputPhase = synthesisPhase.getWritePointer(channel);
+    for (size_t k = 0; k < (size_t)fftSize; ++k)
+        scratch[k] = phases[k] - lastPhase[k] - expectedAdvance[k];
+    SpectralMath::wrapPhases(scratch.data(), scratch.data(), fftSize);
+    for (size_t k = 0; k < (size_t)fftSize; ++k)
     {
-        outputRing[p] += resampledFrame[(size_t)j] * windowGain;
-        if (++p == outputRingLength)
-            p = 0;
+        const float advance = expectedAdvance[k] + scratch[k];
+        scratch[k] = outputPhase[k] + advance * shiftRatio;
+        lastPhase[k] = phases[k];
     }
+    SpectralMath::wrapPhases(scratch.data(), outputPhase, fftSize);
+
+    SpectralMath::polarToCartesian(magnitudes.data(), outputPhase, frameRe.data(), frameIm.data(), fftSize);
 }

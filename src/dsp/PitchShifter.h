@@ -1,11 +1,10 @@
 #pragma once
 
+#include "FrameTransform.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <complex>
-#include <memory>
 #include <vector>
 
 // Transposes each channel by whole semitones: a phase vocoder that every 64 samples analyses the last 512
@@ -45,20 +44,27 @@ public:
     int getSamplesSinceFrame() const noexcept { return samplesSinceFrame; }
 
 private:
-    // What one side's pitch makes of a frame for the current block.
+    // What one side's pitch makes of a frame for the current block. The stretch tables depend only on the
+    // resampled length, so they are rebuilt only when the pitch changes.
     struct ChannelShift
     {
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float shiftRatio = 1.0f;
         int resampledLength = 0;
-        std::vector<float> synthesisWindow;
+        int tabulatedLength = 0;
+        // Per output sample of the stretched frame: the square root of its synthesis window, and where it
+        // reads the frame (the sample below and the fraction towards the next).
+        std::vector<float> synthesisWindowRoot;
+        std::vector<int> sourceIndex;
+        std::vector<float> sourceFraction;
     };
 
     static void beginChannelShift(ChannelShift& shift, float pitch);
     const ChannelShift& shiftFor(int channel) const noexcept { return channel == 0 ? leftShift : rightShift; }
     void runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift);
+    void advancePhases(int channel, float shiftRatio) noexcept;
 
-    std::unique_ptr<juce::dsp::FFT> transform;
+    FrameTransform transform;
 
     juce::AudioBuffer<float> inputFifo;
     int inputWritePos = 0;
@@ -68,10 +74,18 @@ private:
     int samplesSinceFrame = 0;
 
     std::array<float, fftSize> analysisWindow{};
+    std::array<float, fftSize> analysisWindowRoot{};
     float windowGain = 0.0f;
     std::array<float, fftSize> binFrequencies{};
-    std::array<std::complex<float>, fftSize> timeBuffer{};
-    std::array<std::complex<float>, fftSize> spectrumBuffer{};
+    // Each bin's expected phase advance over one hop.
+    std::array<float, fftSize> expectedAdvance{};
+    // The frame, in time and then in frequency, as separate real and imaginary parts; one spare entry past
+    // the end repeats the first sample for the stretch's interpolation.
+    std::array<float, fftSize + 1> frameRe{};
+    std::array<float, fftSize> frameIm{};
+    std::array<float, fftSize> magnitudes{};
+    std::array<float, fftSize> phases{};
+    std::array<float, fftSize> scratch{};
     juce::AudioBuffer<float> lastAnalysisPhase;
     juce::AudioBuffer<float> synthesisPhase;
 

@@ -1,0 +1,102 @@
+#include "dsp/SpectralMath.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Spectrum-like values over many magnitudes, the axes, both zeros and the exact values the angle's
+// reduction switches at.
+std::vector<float> testValues()
+{
+    std::vector<float> values{0.0f,    -0.0f,   1.0f,    -1.0f,    0.4375f,
+                              0.6875f, 1.1875f, 2.4375f, 1.0e-30f, -3.0e20f};
+    juce::Random random(11);
+    for (int exponent = -30; exponent <= 30; exponent += 3)
+        for (int i = 0; i < 300; ++i)
+            values.push_back(std::ldexp(2.0f * random.nextFloat() - 1.0f, exponent));
+    return values;
+}
+
+TEST(SpectralMath, MagnitudeAndPhaseAreTheLibrarysBitForBit)
+{
+    const auto values = testValues();
+    std::vector<float> re, im;
+    for (const auto x : values)
+        for (size_t j = 0; j < values.size(); j += 37)
+        {
+            re.push_back(x);
+            im.push_back(values[j]);
+        }
+    std::vector<float> magnitudes(re.size()), phases(re.size());
+    SpectralMath::magnitudesAndPhases(re.data(), im.data(), magnitudes.data(), phases.data(), (int)re.size());
+
+    for (size_t k = 0; k < re.size(); ++k)
+    {
+        ASSERT_TRUE(sameBits(phases[k], std::atan2(im[k], re[k])))
+            << "atan2(" << im[k] << ", " << re[k] << ") = " << phases[k];
+        ASSERT_TRUE(sameBits(phases[k], SpectralMath::phase(re[k], im[k]))) << im[k] << ", " << re[k];
+        ASSERT_TRUE(sameBits(magnitudes[k], std::hypot(re[k], im[k])))
+            << "hypot(" << re[k] << ", " << im[k] << ")";
+    }
+}
+
+TEST(SpectralMath, WrapMatchesTheDoublePrecisionFormula)
+{
+    std::vector<float> phases;
+    for (float p = -1000.0f; p < 1000.0f; p += 0.0137f)
+        phases.push_back(p);
+    for (const float edge : {3.1415927f, -3.1415927f, 3.1415925f, -3.1415925f, 0.0f, -0.0f})
+        phases.push_back(edge);
+    std::vector<float> wrapped(phases.size());
+    SpectralMath::wrapPhases(phases.data(), wrapped.data(), (int)phases.size());
+
+    constexpr double pi = juce::MathConstants<double>::pi;
+    for (size_t k = 0; k < phases.size(); ++k)
+    {
+        const double p = phases[k];
+        const auto expected = (float)(p - 2.0 * pi * std::floor((p + pi) / (2.0 * pi)));
+        ASSERT_TRUE(sameBits(wrapped[k], expected)) << phases[k];
+        ASSERT_TRUE(sameBits(wrapped[k], SpectralMath::wrapPhase(phases[k]))) << phases[k];
+    }
+}
+
+// Sine and cosine are the correctly rounded floats: the double-precision functions rounded once.
+TEST(SpectralMath, PolarFormIsCorrectlyRounded)
+{
+    std::vector<float> phases, magnitudes;
+    for (float p = -3.5f; p < 3.5f; p += 1.0e-4f)
+    {
+        phases.push_back(p);
+        magnitudes.push_back(1.0f);
+    }
+    for (const float edge : {0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, -3.1415927f, 0.7853982f})
+    {
+        phases.push_back(edge);
+        magnitudes.push_back(1.0f);
+    }
+    std::vector<float> re(phases.size()), im(phases.size());
+    SpectralMath::polarToCartesian(magnitudes.data(), phases.data(), re.data(), im.data(),
+                                   (int)phases.size());
+
+    for (size_t k = 0; k < phases.size(); ++k)
+    {
+        ASSERT_TRUE(sameBits(re[k], (float)std::cos((double)phases[k]))) << "cos " << phases[k];
+        ASSERT_TRUE(sameBits(im[k], (float)std::sin((double)phases[k]))) << "sin " << phases[k];
+        ASSERT_TRUE(sameBits(re[k], SpectralMath::cosine(phases[k])) &&
+                    sameBits(im[k], SpectralMath::sine(phases[k])))
+            << phases[k];
+    }
+}
+} // namespace

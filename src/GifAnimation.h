@@ -1,24 +1,34 @@
 #pragma once
 
+#include "GifFrameReader.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-// One decoded image of the animation, placed as a fraction of the animation's largest image.
+// One image of the animation: where the file holds it, and where it goes, as a fraction of the animation's
+// largest image.
 struct GifFrame
 {
-    juce::Image image;
+    GifFrameReader::ResumePoint start;
+    bool isOpaque = false; // decodes without a transparent colour
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
 };
 
-// The editor's animated background: decodes the embedded GIF when the editor opens, keeps the frame
-// counter the editor's timer advances, and draws what the counter moved past at each paint. With
+// The editor's animated background: finds the frames of the embedded GIF when the editor opens, keeps the
+// frame counter the editor's timer advances, and draws what the counter moved past at each paint. With
 // no frames (a build without the animation, or data that does not decode) it draws the still
 // background instead.
+//
+// Only the compressed file is held (the embedded one in place, other data as a copy). Opening checks every
+// image once without painting it and notes where it starts; a paint decodes the frames it draws, one or two
+// a tick, into a single reused image, and keeps none of them: a few megabytes instead of hundreds, and an
+// editor that opens at once.
 class GifAnimation
 {
 public:
@@ -42,8 +52,13 @@ public:
     juce::Rectangle<float> getFrameBounds(int index) const;
 
 private:
-    void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight) const;
+    void loadFromBytes(const void* data, std::size_t numBytes);
+    bool coversEverything(int index) const noexcept;
+    void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight);
 
+    juce::MemoryBlock ownBytes;
+    std::unique_ptr<juce::MemoryInputStream> input;
+    std::unique_ptr<GifFrameReader> reader;
     std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
     int currentFrame = 0;

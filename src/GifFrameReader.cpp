@@ -22,67 +22,6 @@ int readLittleEndian16(const juce::uint8* bytes) noexcept
     return bytes[0] | (bytes[1] << 8);
 }
 
-// Walks the pixels of one image in the order the file stores them: rows top to bottom, or the four
-// interlace passes (every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1).
-class PixelWriter
-{
-public:
-    PixelWriter(juce::Image& target, bool interlaced)
-        : data(target, juce::Image::BitmapData::writeOnly), width(target.getWidth()),
-          height(target.getHeight()), isInterlaced(interlaced),
-          hasAlpha(target.getFormat() == juce::Image::ARGB), line(data.getLinePointer(0))
-    {
-    }
-
-    bool isFull() const noexcept { return full; }
-
-    void write(const juce::PixelARGB& colour) noexcept
-    {
-        auto* pixel = line + static_cast<size_t>(x) * static_cast<size_t>(data.pixelStride);
-        if (hasAlpha)
-            reinterpret_cast<juce::PixelARGB*>(pixel)->set(colour);
-        else
-            reinterpret_cast<juce::PixelRGB*>(pixel)->set(colour);
-
-        if (++x == width)
-            nextRow();
-    }
-
-private:
-    void nextRow() noexcept
-    {
-        static constexpr int passStart[] = {0, 4, 2, 1};
-        static constexpr int passStep[] = {8, 8, 4, 2};
-
-        x = 0;
-        if (!isInterlaced)
-        {
-            ++row;
-        }
-        else
-        {
-            row += passStep[pass];
-            while (row >= height && pass < 3)
-                row = passStart[++pass];
-        }
-
-        full = row >= height;
-        if (!full)
-            line = data.getLinePointer(row);
-    }
-
-    juce::Image::BitmapData data;
-    const int width;
-    const int height;
-    const bool isInterlaced;
-    const bool hasAlpha;
-    juce::uint8* line;
-    int x = 0;
-    int row = 0;
-    int pass = 0;
-    bool full = false;
-};
-
 enum class DecodeResult
 {
     imageComplete, // every pixel written, or the end code met first
@@ -90,20 +29,27 @@ enum class DecodeResult
     malformed
 };
 
-// Reads the variable-width codes, least significant bit first, from the joined sub-blocks.
+// Reads the variable-width codes, least significant bit first, from the joined sub-blocks, refilling a
+// 64-bit buffer a byte at a time only when a code needs more bits than it holds.
 class CodeReader
 {
 public:
-    explicit CodeReader(const std::vector<juce::uint8>& bytes) : data(bytes) {}
+    explicit CodeReader(const std::vector<juce::uint8>& bytes)
+        : next(bytes.data()), end(bytes.data() + bytes.size())
+    {
+    }
 
     bool read(int codeSize, int& code) noexcept
     {
-        while (bitCount < codeSize)
+        if (bitCount < codeSize)
         {
-            if (position == data.size())
+            while (bitCount <= 56 && next != end)
+            {
+                bits |= static_cast<juce::uint64>(*next++) << bitCount;
+                bitCount += 8;
+            }
+            if (bitCount < codeSize)
                 return false;
-            bits |= static_cast<juce::uint32>(data[position++]) << bitCount;
-            bitCount += 8;
         }
         code = static_cast<int>(bits & ((1u << codeSize) - 1u));
         bits >>= codeSize;
@@ -112,40 +58,79 @@ public:
     }
 
 private:
-    const std::vector<juce::uint8>& data;
-    size_t position = 0;
-    juce::uint32 bits = 0;
+    const juce::uint8* next;
+    const juce::uint8* end;
+    juce::uint64 bits = 0;
     int bitCount = 0;
 };
 
-DecodeResult decodeLzw(const std::vector<juce::uint8>& codeStream, int minimumCodeSize,
-                       const std::array<juce::PixelARGB, 256>& palette, PixelWriter& pixels)
+// The LZW table: each entry is its prefix entry plus one final index; roots (below the clear code) are
+// their own index. Lengths let a string be written straight into place, last index first.
+struct CodeTable
+{
+    std::array<juce::uint16, maxCodes> prefix;
+    std::array<juce::uint8, maxCodes> suffix;
+    std::array<juce::uint8, maxCodes> firstIndex;
+    std::array<juce::uint16, maxCodes> length;
+    std::array<juce::uint32, maxCodes> start; // where the entry's string stands in the output
+};
+
+// Room past the last pixel that copyString() may overwrite.
+constexpr size_t copyOverrun = 16;
+
+// Copies count indices from earlier output. Strings of up to 16 are moved as two loads and two stores, the
+// loads first: the source ends before the destination begins, so what it reads past its own end (perhaps
+// the destination itself) is never used, and what it writes past count is overwritten by the next string.
+void copyString(juce::uint8* destination, const juce::uint8* source, size_t count) noexcept
+{
+    if (count <= copyOverrun)
+    {
+        juce::uint64 low, high;
+        std::memcpy(&low, source, 8);
+        std::memcpy(&high, source + 8, 8);
+        std::memcpy(destination, &low, 8);
+        std::memcpy(destination + 8, &high, 8);
+        return;
+    }
+    std::memmove(destination, source, count);
+}
+
+// Decodes the palette indices of `total` pixels in file order into `indices` (or, when only checking the
+// image, just the codes and the number of pixels they give). Stops as soon as the last pixel is decoded;
+// `written` tells how many were.
+template <bool storeIndices>
+DecodeResult decodeLzw(const std::vector<juce::uint8>& codeStream, int minimumCodeSize, CodeTable& table,
+                       juce::uint8* indices, size_t total, size_t& written)
 {
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
-
-    // Each table entry is its prefix entry plus one final index; roots (below clearCode) are their own index.
-    std::array<juce::uint16, maxCodes> prefix{};
-    std::array<juce::uint8, maxCodes> suffix{};
-    std::array<juce::uint8, maxCodes> firstIndex{};
-    std::array<juce::uint8, maxCodes> pending{};
+    auto* const prefix = table.prefix.data();
+    auto* const suffix = table.suffix.data();
+    auto* const firstIndex = table.firstIndex.data();
+    auto* const length = table.length.data();
 
     for (int root = 0; root < clearCode; ++root)
     {
-        suffix[static_cast<size_t>(root)] = static_cast<juce::uint8>(root);
-        firstIndex[static_cast<size_t>(root)] = static_cast<juce::uint8>(root);
+        suffix[root] = static_cast<juce::uint8>(root);
+        firstIndex[root] = static_cast<juce::uint8>(root);
+        length[root] = 1;
     }
 
     CodeReader reader(codeStream);
     int codeSize = minimumCodeSize + 1;
     int nextCode = endCode + 1;
     int previous = -1;
+    size_t previousStart = 0; // where the previous code's string begins in the output
+    size_t done = 0;
 
-    while (!pixels.isFull())
+    while (done < total)
     {
         int code = 0;
         if (!reader.read(codeSize, code))
+        {
+            written = done;
             return DecodeResult::codesRanOut;
+        }
 
         if (code == clearCode)
         {
@@ -155,42 +140,108 @@ DecodeResult decodeLzw(const std::vector<juce::uint8>& codeStream, int minimumCo
             continue;
         }
         if (code == endCode)
-            return DecodeResult::imageComplete;
+            break;
 
         // Right after a clear only a root can follow; otherwise a code may name an entry that
         // exists or the one about to be made, never anything further.
         const bool isNewEntry = code == nextCode && previous >= 0;
         if (previous < 0 ? code >= clearCode : code > nextCode)
+        {
+            written = done;
             return DecodeResult::malformed;
+        }
 
         const int known = isNewEntry ? previous : code;
-        const auto first = firstIndex[static_cast<size_t>(known)];
+        const auto first = firstIndex[known];
+        const size_t knownLength = length[known];
+        const size_t stringLength = knownLength + (isNewEntry ? 1u : 0u);
+        const size_t stringStart = done;
 
-        // The entry's indices come out last to first; prefixes always name older entries, so the
-        // walk ends at a root within maxCodes steps.
-        size_t count = 0;
-        if (isNewEntry)
-            pending[count++] = first;
-        for (int entry = known; entry > endCode; entry = prefix[static_cast<size_t>(entry)])
-            pending[count++] = suffix[static_cast<size_t>(entry)];
-        pending[count++] = static_cast<juce::uint8>(known < clearCode ? known : first);
-
-        while (count > 0 && !pixels.isFull())
-            pixels.write(palette[pending[--count]]);
+        if constexpr (storeIndices)
+        {
+            // Every entry's string already stands in the output, where its prefix string was written and
+            // followed by its final index: decoding a code copies it from there.
+            auto* out = indices + done;
+            const size_t room = total - done;
+            if (known < clearCode)
+            {
+                out[0] = static_cast<juce::uint8>(known);
+            }
+            else
+            {
+                const auto* source =
+                    indices + (isNewEntry ? previousStart : table.start[static_cast<size_t>(known)]);
+                copyString(out, source, juce::jmin(knownLength, room));
+            }
+            if (isNewEntry && knownLength < room)
+                out[knownLength] = first;
+        }
+        done = juce::jmin(total, done + stringLength);
 
         if (previous >= 0 && nextCode < maxCodes)
         {
-            prefix[static_cast<size_t>(nextCode)] = static_cast<juce::uint16>(previous);
-            suffix[static_cast<size_t>(nextCode)] = first;
-            firstIndex[static_cast<size_t>(nextCode)] = firstIndex[static_cast<size_t>(previous)];
+            prefix[nextCode] = static_cast<juce::uint16>(previous);
+            suffix[nextCode] = first;
+            firstIndex[nextCode] = firstIndex[previous];
+            length[nextCode] = static_cast<juce::uint16>(length[previous] + 1);
+            if constexpr (storeIndices)
+                table.start[static_cast<size_t>(nextCode)] = static_cast<juce::uint32>(previousStart);
             ++nextCode;
             if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
                 ++codeSize;
         }
+        previousStart = stringStart;
         previous = code;
     }
 
+    written = done;
     return DecodeResult::imageComplete;
+}
+
+// The image row that the n-th row of the file fills: rows top to bottom, or the four interlace passes
+// (every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1).
+void fillRowOrder(std::vector<int>& rows, int height, bool interlaced)
+{
+    static constexpr int passStart[] = {0, 4, 2, 1};
+    static constexpr int passStep[] = {8, 8, 4, 2};
+
+    rows.clear();
+    if (!interlaced)
+    {
+        for (int row = 0; row < height; ++row)
+            rows.push_back(row);
+        return;
+    }
+    for (int pass = 0; pass < 4; ++pass)
+        for (int row = passStart[pass]; row < height; row += passStep[pass])
+            rows.push_back(row);
+}
+
+// Writes the first `count` decoded pixels, in file order, as palette colours.
+void writePixels(juce::Image& target, const juce::uint8* indices, size_t count, const std::vector<int>& rows,
+                 const std::array<juce::PixelARGB, 256>& palette)
+{
+    const juce::Image::BitmapData data(target, juce::Image::BitmapData::writeOnly);
+    const auto width = static_cast<size_t>(target.getWidth());
+    const bool hasAlpha = target.getFormat() == juce::Image::ARGB;
+    const auto stride = static_cast<size_t>(data.pixelStride);
+
+    for (size_t fileRow = 0; fileRow * width < count; ++fileRow)
+    {
+        auto* line = data.getLinePointer(rows[fileRow]);
+        const auto* rowIndices = indices + fileRow * width;
+        const auto pixels = juce::jmin(width, count - fileRow * width);
+        if (hasAlpha)
+        {
+            for (size_t x = 0; x < pixels; ++x)
+                reinterpret_cast<juce::PixelARGB*>(line + x * stride)->set(palette[rowIndices[x]]);
+        }
+        else
+        {
+            for (size_t x = 0; x < pixels; ++x)
+                reinterpret_cast<juce::PixelRGB*>(line + x * stride)->set(palette[rowIndices[x]]);
+        }
+    }
 }
 } // namespace
 
@@ -232,6 +283,31 @@ bool GifFrameReader::open(juce::InputStream& input)
 
 bool GifFrameReader::readNextFrame()
 {
+    return readFrame(true);
+}
+
+bool GifFrameReader::skipNextFrame()
+{
+    return readFrame(false);
+}
+
+GifFrameReader::ResumePoint GifFrameReader::getResumePoint() const
+{
+    return {stream != nullptr ? stream->getPosition() : 0, palette, transparentIndex};
+}
+
+bool GifFrameReader::resumeFrom(const ResumePoint& point)
+{
+    if (stream == nullptr || !stream->setPosition(point.streamPosition))
+        return false;
+    palette = point.palette;
+    transparentIndex = point.transparentIndex;
+    finished = false;
+    return true;
+}
+
+bool GifFrameReader::readFrame(bool decodePixels)
+{
     while (!finished)
     {
         juce::uint8 introducer = 0;
@@ -242,7 +318,7 @@ bool GifFrameReader::readNextFrame()
             return finish();
 
         if (introducer == imageSeparator)
-            return readImage() || finish();
+            return readImage(decodePixels) || finish();
 
         // Any other byte between blocks is passed over.
     }
@@ -299,7 +375,7 @@ bool GifFrameReader::readExtension()
     return true;
 }
 
-bool GifFrameReader::readImage()
+bool GifFrameReader::readImage(bool decodePixels)
 {
     juce::uint8 descriptor[9];
     if (!readBytes(descriptor, 9))
@@ -330,14 +406,15 @@ bool GifFrameReader::readImage()
         palette[static_cast<size_t>(transparentIndex)] = juce::PixelARGB(0, 0, 0, 0);
 
     const bool hasAlpha = transparentIndex >= 0;
-    juce::Image decoded(hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, true,
-                        juce::NativeImageType());
-    decoded.getProperties()->set("originalImageHadAlpha", hasAlpha);
-
-    const bool interlaced = (packed & 0x40) != 0;
-    PixelWriter pixels(decoded, interlaced);
-    const auto result = decodeLzw(codeStream, minimumCodeSize, palette, pixels);
-
+    const auto pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (decodePixels)
+        indices.resize(pixelCount + copyOverrun);
+    CodeTable table{};
+    size_t decodedPixels = 0;
+    const auto result =
+        decodePixels
+            ? decodeLzw<true>(codeStream, minimumCodeSize, table, indices.data(), pixelCount, decodedPixels)
+            : decodeLzw<false>(codeStream, minimumCodeSize, table, nullptr, pixelCount, decodedPixels);
     // An image whose codes stop short keeps its cleared remainder, unless the file itself was cut
     // off there: then it is not an image the file finished describing.
     const bool accepted =
@@ -345,7 +422,23 @@ bool GifFrameReader::readImage()
     if (!accepted)
         return false;
 
-    image = decoded;
+    if (decodePixels)
+    {
+        // A current image that nobody else holds any more is cleared and reused: a player that reads
+        // frame after frame then paints into the same memory instead of faulting in fresh pages each time.
+        const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
+        const bool reusable = image.isValid() && image.getReferenceCount() == 1 &&
+                              image.getFormat() == format && image.getWidth() == width &&
+                              image.getHeight() == height;
+        if (reusable)
+            image.clear(image.getBounds());
+        else
+            image = juce::Image(format, width, height, true, juce::NativeImageType());
+        image.getProperties()->set("originalImageHadAlpha", hasAlpha);
+        fillRowOrder(rowOrder, height, (packed & 0x40) != 0);
+        writePixels(image, indices.data(), decodedPixels, rowOrder, palette);
+    }
+    imageHasAlpha = hasAlpha;
     imageBounds = juce::Rectangle<int>(left, top, width, height).toFloat();
     if (!codeStreamComplete)
         finished = true;

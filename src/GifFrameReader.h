@@ -22,19 +22,39 @@ public:
     // which case the current image is left as it was and hasFinished() becomes true.
     bool readNextFrame();
 
+    // Like readNextFrame(), but only checks the next image, leaving the current one as it was: the same
+    // answer for the cost of reading the codes without painting a pixel.
+    bool skipNextFrame();
+
     // True once no further image can be read.
     bool hasFinished() const noexcept { return finished; }
+
+    // Where the next read starts, with what the images before it left behind (their colour tables overwrite
+    // the palette in place, and a transparent index, once set, holds): enough to read that image again
+    // later, on its own.
+    struct ResumePoint
+    {
+        juce::int64 streamPosition = 0;
+        std::array<juce::PixelARGB, 256> palette{};
+        int transparentIndex = -1;
+    };
+    ResumePoint getResumePoint() const;
+    // Goes back (or forward) to a point taken from this reader on the same stream.
+    bool resumeFrom(const ResumePoint& point);
 
     const juce::Image& getImage() const noexcept { return image; }
     // The current image's left and top as the file places it, and its width and height, in pixels.
     juce::Rectangle<float> getImageBounds() const noexcept { return imageBounds; }
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
+    // Whether the last image read or checked has a transparent colour (and so decodes to ARGB).
+    bool getImageHasAlpha() const noexcept { return imageHasAlpha; }
 
 private:
     bool readBytes(void* destination, int numBytes);
     bool readColourTable(int numColours);
     bool readExtension();
-    bool readImage();
+    bool readFrame(bool decodePixels);
+    bool readImage(bool decodePixels);
     bool readCodeStream();
     bool finish();
 
@@ -46,6 +66,7 @@ private:
     juce::Colour backgroundColour{juce::Colours::black};
     juce::Image image;
     juce::Rectangle<float> imageBounds;
+    bool imageHasAlpha = false;
     bool finished = true;
 
     // The current image's LZW data with its sub-blocks joined; kept between images to reuse its
@@ -53,4 +74,7 @@ private:
     // never be mistaken for the start of the next block.
     std::vector<juce::uint8> codeStream;
     bool codeStreamComplete = false;
+    // The current image's palette indices in file order, and the image row each file row fills.
+    std::vector<juce::uint8> indices;
+    std::vector<int> rowOrder;
 };

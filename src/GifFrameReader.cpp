@@ -424,15 +424,16 @@ bool GifFrameReader::readImage(bool decodePixels)
 
     if (decodePixels)
     {
-        // A current image that nobody else holds any more is cleared and reused: a player that reads
-        // frame after frame then paints into the same memory instead of faulting in fresh pages each time.
+        // A current image that nobody else holds any more is reused (cleared first, unless every pixel is
+        // about to be written): a player that reads frame after frame then paints into the same memory
+        // instead of faulting in fresh pages each time.
         const auto format = hasAlpha ? juce::Image::ARGB : juce::Image::RGB;
         const bool reusable = image.isValid() && image.getReferenceCount() == 1 &&
                               image.getFormat() == format && image.getWidth() == width &&
                               image.getHeight() == height;
-        if (reusable)
+        if (reusable && decodedPixels < pixelCount)
             image.clear(image.getBounds());
-        else
+        else if (!reusable)
             image = juce::Image(format, width, height, true, juce::NativeImageType());
         image.getProperties()->set("originalImageHadAlpha", hasAlpha);
         fillRowOrder(rowOrder, height, (packed & 0x40) != 0);

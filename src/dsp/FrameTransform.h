@@ -7,10 +7,12 @@
 //
 // It performs the very arithmetic of the framework's own fallback transform (the same radix-4, 4, 4, 4, 2
 // decimation in time, the same float twiddle table, every butterfly's operations in the same order), so its
-// results are bit for bit the ones the shifter was tuned and its reference renders were made with: the
-// phase vocoder's float phase accumulation turns any other rounding into audible-in-a-null-test drift.
-// What differs is only how the work is laid out: all tables are built in prepare, the recursion is unrolled
-// into stages over contiguous arrays that the compiler vectorises, and nothing is allocated or locked.
+// results are bit for bit the ones the shifter's reference renders were made with. That matters more than it
+// seems: the shifter accumulates the phases of the upper bins in float at magnitudes of several hundred
+// radians, so a rounding difference of one part in 10^7 in a bin moves its phase for good, and an otherwise
+// better transform leaves renders only 80 to 90 dB apart. What differs is only how the work is laid out:
+// all tables are built once, the recursion is unrolled into stages over contiguous arrays that the compiler
+// vectorises, and nothing is allocated or locked.
 class FrameTransform
 {
 public:

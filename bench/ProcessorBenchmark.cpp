@@ -1,6 +1,7 @@
-// Real-time factors of the plug-in's processing: seconds of audio processed per second of CPU, for the
-// whole block and for each signal stage alone. 48 kHz, stereo, 512-sample blocks, default parameters.
+// Real-time factors of each signal stage alone: seconds of audio processed per second of CPU, at 48 kHz,
+// stereo, 512-sample blocks, default parameters. The whole block is measured in SignalEngineBenchmark.cpp.
 
+#include "BenchmarkSignals.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "dsp/LoopFilter.h"
@@ -14,18 +15,9 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int channels = 2;
-
-juce::AudioBuffer<float> noiseBlock()
-{
-    juce::Random random(1);
-    juce::AudioBuffer<float> block(channels, blockSize);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    return block;
-}
+using BenchmarkSignals::blockSize;
+using BenchmarkSignals::channels;
+using BenchmarkSignals::noiseBlock;
 
 float defaultOf(const char* id)
 {
@@ -37,28 +29,8 @@ float defaultOf(const char* id)
 
 void reportRealTimeFactor(benchmark::State& state)
 {
-    const auto audioSeconds = (double)state.iterations() * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    BenchmarkSignals::reportRealTimeFactor(state, sampleRate);
 }
-
-void processBlock(benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    MoonsiftAudioProcessor processor;
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
-    const auto input = noiseBlock();
-    auto block = input;
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        block.makeCopyOf(input, true);
-        processor.processBlock(block, midi);
-        benchmark::DoNotOptimize(block.getReadPointer(0));
-    }
-    reportRealTimeFactor(state);
-}
-BENCHMARK(processBlock);
 
 void pitchShifter(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // the whole processBlock at each sample rate and for each preset, and the same work side by side with the
 // Rubber Band library's real-time pitch shifter transposing the same signal by the same ratios.
 
+#include "BenchmarkSignals.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
@@ -20,19 +21,10 @@
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr int channels = 2;
+using BenchmarkSignals::blockSize;
+using BenchmarkSignals::channels;
+using BenchmarkSignals::noiseBlock;
 constexpr double defaultRate = 48000.0;
-
-juce::AudioBuffer<float> noiseBlock()
-{
-    juce::Random random(1);
-    juce::AudioBuffer<float> block(channels, blockSize);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            block.setSample(c, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
-    return block;
-}
 
 void setParameter(MoonsiftAudioProcessor& processor, const char* id, float plainValue)
 {
@@ -74,12 +66,6 @@ double shiftRatioFor(float semitones)
     return std::round(std::pow(2.0, semitones / 12.0) * 64.0) / 64.0;
 }
 
-void reportRealTimeFactor(benchmark::State& state, double sampleRate)
-{
-    const auto audioSeconds = (double)state.iterations() * blockSize / sampleRate;
-    state.counters["realtime_factor"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-}
-
 void runBlocks(benchmark::State& state, MoonsiftAudioProcessor& processor, double sampleRate)
 {
     const auto input = noiseBlock();
@@ -91,7 +77,7 @@ void runBlocks(benchmark::State& state, MoonsiftAudioProcessor& processor, doubl
         processor.processBlock(block, midi);
         benchmark::DoNotOptimize(block.getReadPointer(0));
     }
-    reportRealTimeFactor(state, sampleRate);
+    BenchmarkSignals::reportRealTimeFactor(state, sampleRate);
 }
 
 // Default parameters at 44.1, 48 and 96 kHz.

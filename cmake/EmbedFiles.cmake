@@ -25,11 +25,18 @@ function(moonsift_embed_files target)
     .section .rodata
 #endif
 ]=])
-    set(count 0)
+    # JUCE's naming: the extension's dot becomes an underscore and anything else not allowed in an
+    # identifier is dropped.
+    set(identifiers "")
     foreach(file IN LISTS EMBED_FILES)
         get_filename_component(file_name "${file}" NAME)
         string(REPLACE "." "_" identifier "${file_name}")
         string(REGEX REPLACE "[^A-Za-z0-9_]" "" identifier "${identifier}")
+        list(APPEND identifiers "${identifier}")
+    endforeach()
+
+    set(count 0)
+    foreach(file identifier IN ZIP_LISTS EMBED_FILES identifiers)
         file(SIZE "${file}" size)
         set(symbol "moonsift_embedded_${identifier}")
 
@@ -55,17 +62,11 @@ function(moonsift_embed_files target)
         "// The bytes and size of an embedded file by its identifier, or null.\n"
         "inline const char* getNamedResource(const char* name, int& size)\n{\n"
         "    const char* const data[] = {\n")
-    foreach(file IN LISTS EMBED_FILES)
-        get_filename_component(file_name "${file}" NAME)
-        string(REPLACE "." "_" identifier "${file_name}")
-        string(REGEX REPLACE "[^A-Za-z0-9_]" "" identifier "${identifier}")
+    foreach(identifier IN LISTS identifiers)
         string(APPEND header_text "        ${identifier},\n")
     endforeach()
     string(APPEND header_text "    };\n    const int sizes[] = {\n")
-    foreach(file IN LISTS EMBED_FILES)
-        get_filename_component(file_name "${file}" NAME)
-        string(REPLACE "." "_" identifier "${file_name}")
-        string(REGEX REPLACE "[^A-Za-z0-9_]" "" identifier "${identifier}")
+    foreach(identifier IN LISTS identifiers)
         string(APPEND header_text "        ${identifier}Size,\n")
     endforeach()
     string(APPEND header_text

@@ -3,7 +3,8 @@
 #   build-asan  the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the libFuzzer
 #               targets (the saved state and the GIF reader), which share that build;
 #   build-tsan  the stress test under ThreadSanitizer.
-# The default is the short run that ./test.sh makes; --long fuzzes and stresses for much longer.
+# The default is the short run that ./test.sh makes; --long fuzzes each target for MOONSIFT_FUZZ_SECONDS
+# (default 1800) and stresses for MOONSIFT_STRESS_SECONDS (default 600).
 # Usage: tools/reliability.sh [--long]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,8 @@ common_flags="-fno-omit-frame-pointer -fsized-deallocation"
 # -O1 with line tables keeps the sanitized builds quick to compile and their reports readable.
 configure() {
     local folder=$1 flags=$2
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    shift 2
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
@@ -49,7 +51,7 @@ finish() {
 }
 
 begin "AddressSanitizer and UndefinedBehaviorSanitizer build"
-configure build-asan "-fsanitize=address,undefined,fuzzer-no-link $common_flags"
+configure build-asan "-fsanitize=address,undefined $common_flags" -DMOONSIFT_FUZZ_STATE=ON
 cmake --build build-asan --parallel "$jobs" --target moonsift_tests moonsift_state_fuzzer moonsift_gif_fuzzer
 finish "sanitizer build"
 
@@ -57,7 +59,12 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp"
 
 begin "Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-build-asan/tests/moonsift_tests --gtest_brief=1
+if ! ctest --test-dir build-asan --label-regex unit --output-on-failure --parallel "$jobs" \
+    >build-asan/unit-tests.log 2>&1; then
+    grep -v " Passed " build-asan/unit-tests.log >&2
+    exit 1
+fi
+tail -n 3 build-asan/unit-tests.log
 finish "sanitized unit tests"
 
 # Each fuzzer grows a scratch corpus of its own from the committed seeds; the committed ones stay as they

@@ -93,6 +93,7 @@ TEST(Stress, HoldsUpUnderAudioAutomationEditorAndStateAtOnceAtEveryRateAndLayout
     int runs = 0;
     int restores = 0;
     auto closeAt = Clock::now() + std::chrono::duration<double>(0.0);
+    Clock::duration openingTime{};
     const auto end = Clock::now() + std::chrono::duration<double>(totalSeconds);
     while (runs < (int)configurations.size() || Clock::now() < end)
     {
@@ -111,18 +112,26 @@ TEST(Stress, HoldsUpUnderAudioAutomationEditorAndStateAtOnceAtEveryRateAndLayout
         const auto runEnd = Clock::now() + std::chrono::duration<double>(secondsPerRun);
         while (Clock::now() < runEnd)
         {
-            // The window stays open for a random while, often across a change of rate and layout. (Opening it
-            // decodes the whole background animation, so it costs far more than painting and clicking.)
-            if (!workout.isOpen())
+            // The window stays open for a random while, often across a change of rate and layout. Opening it
+            // decodes the whole background animation and costs far more than painting and clicking (under a
+            // sanitizer, seconds), so it stays open at least as long as it took to open, and opens again only
+            // while the test's time allows.
+            if (!workout.isOpen() && Clock::now() + openingTime < end)
             {
+                const auto openingStart = Clock::now();
                 workout.open();
-                closeAt = Clock::now() + std::chrono::duration<double>(random.nextDouble() *
-                                                                       juce::jmin(2.0, 2.0 * secondsPerRun));
+                openingTime = Clock::now() - openingStart;
+                const auto span =
+                    std::chrono::duration<double>(random.nextDouble() * juce::jmin(2.0, 2.0 * secondsPerRun));
+                closeAt = Clock::now() + juce::jmax(span, std::chrono::duration<double>(openingTime));
             }
-            workout.paint();
-            workout.operate();
-            if (Clock::now() >= closeAt)
-                workout.close();
+            if (workout.isOpen())
+            {
+                workout.paint();
+                workout.operate();
+                if (Clock::now() >= closeAt)
+                    workout.close();
+            }
             if (random.nextInt(3) == 0)
             {
                 restoreWhilePlaying(processor, random);

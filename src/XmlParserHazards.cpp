@@ -9,24 +9,45 @@ bool hasInstructionAfterDeclaration(const juce::String& text)
     return declarationEnd < 0 || body.indexOf(declarationEnd, "<?") >= 0;
 }
 
-// "&#" must be followed by decimal digits, or by "x" and hexadecimal digits, and then by ";".
-bool hasUnfinishedCharacterReference(const juce::String& text)
+bool isNameStart(juce::juce_wchar c)
 {
-    for (auto start = text.indexOf("&#"); start >= 0; start = text.indexOf(start + 2, "&#"))
-    {
-        auto position = text.getCharPointer() + start + 2;
-        const bool hexadecimal = *position == 'x' || *position == 'X';
-        if (hexadecimal)
-            ++position;
+    return juce::CharacterFunctions::isLetter(c) || c == '_' || c == ':';
+}
 
-        int digits = 0;
-        while (hexadecimal ? juce::CharacterFunctions::getHexDigitValue(*position) >= 0
-                           : juce::CharacterFunctions::isDigit(*position))
+bool isNameCharacter(juce::juce_wchar c)
+{
+    return isNameStart(c) || juce::CharacterFunctions::isDigit(c) || c == '.' || c == '-';
+}
+
+// Every "&" must begin a reference that ends in ";": "&name;", "&#digits;" or "&#xhexdigits;".
+bool hasMalformedReference(const juce::String& text)
+{
+    for (auto start = text.indexOfChar('&'); start >= 0; start = text.indexOfChar(start + 1, '&'))
+    {
+        auto position = text.getCharPointer() + start + 1;
+        int length = 0;
+        if (*position == '#')
         {
             ++position;
-            ++digits;
+            const bool hexadecimal = *position == 'x' || *position == 'X';
+            if (hexadecimal)
+                ++position;
+            while (hexadecimal ? juce::CharacterFunctions::getHexDigitValue(*position) >= 0
+                               : juce::CharacterFunctions::isDigit(*position))
+            {
+                ++position;
+                ++length;
+            }
         }
-        if (digits == 0 || *position != ';')
+        else if (isNameStart(*position))
+        {
+            while (isNameCharacter(*position))
+            {
+                ++position;
+                ++length;
+            }
+        }
+        if (length == 0 || *position != ';')
             return true;
     }
     return false;
@@ -35,5 +56,5 @@ bool hasUnfinishedCharacterReference(const juce::String& text)
 
 bool hasXmlParserHazard(const juce::String& text)
 {
-    return hasInstructionAfterDeclaration(text) || hasUnfinishedCharacterReference(text);
+    return hasInstructionAfterDeclaration(text) || hasMalformedReference(text);
 }

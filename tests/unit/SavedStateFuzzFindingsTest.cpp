@@ -58,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         // JUCE's parser read past the end of the text.
         RefusedDocument{"unfinishedCharacterReference",
                         "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/>&#x0"},
+        // ...and past the end of an entity it expanded.
+        RefusedDocument{
+            "ampersandBeforeAnElement",
+            "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/>&<M>&#x0;</MoonsiftSettingsState>"},
         // The parameter bound to the first id while the save wrote back the last one.
         RefusedDocument{"repeatedAttribute",
                         "<MoonsiftSettingsState><PARAM id=\"frequency\" value=\"3\" id=\"mix\" "

@@ -25,6 +25,10 @@ TEST(XmlParserHazards, NamesTheTextJucesParserMishandlesAndNothingElse)
         {"<a>&#x;</a>", true},
         {"<a>&#xg;</a>", true},
         {"<a b=\"&#12\"/>", true},
+        {"<a>&custom-name.1;</a>", false},
+        {"<a>&<b>&#x0;</b></a>", true},
+        {"<a>& </a>", true},
+        {"<a>&amp</a>", true},
     };
     for (const auto& hazard : cases)
         EXPECT_EQ(hasXmlParserHazard(juce::String::fromUTF8(hazard.text)), hazard.hazardous) << hazard.text;

@@ -64,7 +64,7 @@ if ! ctest --test-dir build-asan --label-regex unit --output-on-failure --parall
     grep -v " Passed " build-asan/unit-tests.log >&2
     exit 1
 fi
-tail -n 3 build-asan/unit-tests.log
+grep -E "tests passed|Total Test time" build-asan/unit-tests.log
 finish "sanitized unit tests"
 
 # Each fuzzer grows a scratch corpus of its own from the committed seeds; the committed ones stay as they

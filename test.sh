@@ -21,6 +21,8 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOONSIFT_WINDOWS_CHECK
 cmake --build build --parallel "$jobs" --target moonsift_checks
 
 ctest --test-dir build --output-on-failure --parallel "$jobs"
+# Sanitizers, fuzzers and the stress test under ThreadSanitizer, each in a build folder of its own.
+tools/reliability.sh
 if [[ $windows_check == OFF ]]; then
     echo "The Windows module check was skipped: ./test.sh --windows installs what it needs and runs it."
 fi

@@ -1,5 +1,6 @@
 #include "SavedState.h"
 
+#include "StrictUtf8.h"
 #include "XmlParserHazards.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ std::unique_ptr<juce::XmlElement> SavedState::readBlob(const void* data, int siz
     const auto textSize = juce::jmin(sizeInBytes - headerSize, length);
 
     // Text that is not UTF-8 was never written by this plug-in; decoding it would only be a guess.
-    if (!juce::CharPointer_UTF8::isValidString(text, textSize))
+    if (!isStrictUtf8(text, textSize))
         return {};
 
     const auto document = juce::String::fromUTF8(text, textSize);

@@ -62,6 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedDocument{
             "ampersandBeforeAnElement",
             "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/>&<M>&#x0;</MoonsiftSettingsState>"},
+        // JUCE's strings copied more bytes than they had allocated for an overlong UTF-8 form.
+        RefusedDocument{"overlongUtf8",
+                        "<MoonsiftSettingsState><PARAM id=\"mix\" value=\"0.1\"/><PA\xC1\xB2\xDF\x96/>"
+                        "</MoonsiftSettingsState>"},
         // The parameter bound to the first id while the save wrote back the last one.
         RefusedDocument{"repeatedAttribute",
                         "<MoonsiftSettingsState><PARAM id=\"frequency\" value=\"3\" id=\"mix\" "

@@ -4,6 +4,7 @@
 #include "BinaryData.h"
 #include "GifAnimation.h"
 #include "GifFrameReader.h"
+#include "support/ImageComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,6 @@ std::map<int, juce::Image> decodeUpFront(const std::vector<int>& wanted)
             if (frame == index)
                 images[index] = reader.getImage().createCopy();
     return images;
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
-                return false;
-    return true;
 }
 
 TEST(EmbeddedAnimation, EachPaintShowsTheFrameOfItsTick)

@@ -1,5 +1,6 @@
 #include "GifFrameReader.h"
 #include "support/GifBuilder.h"
+#include "support/ImageComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +61,6 @@ void expectPixels(const juce::Image& image, const std::vector<juce::Colour>& exp
             EXPECT_EQ(image.getPixelAt(x, y).getARGB(),
                       expectedRowMajor[static_cast<size_t>(y * image.getWidth() + x)].getARGB())
                 << "at " << x << ", " << y;
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y).getARGB() != b.getPixelAt(x, y).getARGB())
-                return false;
-    return true;
 }
 
 // A deterministic picture mixing noise with long runs, so the LZW table fills, grows to 12 bits,

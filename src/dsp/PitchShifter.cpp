@@ -33,10 +33,11 @@ void PitchShifter::preparePitchShifter(int numChannels)
     frameRe.fill(0.0f);
     frameIm.fill(0.0f);
 
-    for (size_t k = 0; k < binFrequencies.size(); ++k)
+    for (size_t k = 0; k < expectedAdvance.size(); ++k)
     {
-        binFrequencies[k] = (float)(juce::MathConstants<double>::twoPi * (double)k / fftSize);
-        expectedAdvance[k] = (float)hopSize * binFrequencies[k];
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
+        expectedAdvance[k] = wrapPhase((float)(twoPi * (double)((k * hopSize) % fftSize) / fftSize));
+        binTurns[k] = wrapPhase((float)(twoPi * (double)k / fftSize));
     }
 
     fillHannWindow(analysisWindow.data(), fftSize);
@@ -66,7 +67,8 @@ void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
 {
     const float semitones = juce::jlimit(lowestPitch, highestPitch, pitch);
     const float requestedRatio = std::pow(2.0f, semitones / 12.0f);
-    shift.shiftRatio = std::round(requestedRatio * (float)hopSize) / (float)hopSize;
+    shift.hopRatio = (int)std::round(requestedRatio * (float)hopSize);
+    shift.shiftRatio = (float)shift.hopRatio / (float)hopSize;
     shift.resampledLength = (int)std::floor((float)fftSize / shift.shiftRatio);
     // Before the first prepare there is no window to fill, and no frame will run.
     if (shift.resampledLength > (int)shift.synthesisWindowRoot.size())
@@ -173,7 +175,7 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
     frameIm.fill(0.0f);
 
     transform.forward(frameRe.data(), frameIm.data());
-    advancePhases(channel, shift.shiftRatio);
+    advancePhases(channel, shift);
     transform.inverse(frameRe.data(), frameIm.data());
     frameRe[fftSize] = frameRe[0];
 
@@ -197,13 +199,14 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
         outputRing[j - beforeWrap] += stretched[(size_t)j] * windowGain;
 }
 
-void PitchShifter::advancePhases(int channel, float shiftRatio) noexcept
+void PitchShifter::advancePhases(int channel, const ChannelShift& shift) noexcept
 {
     SpectralMath::magnitudesAndPhases(frameRe.data(), frameIm.data(), magnitudes.data(), phases.data(),
                                       fftSize);
 
     // Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies,
-    // scaled by the ratio and accumulated into the output phase.
+    // scaled by the ratio and accumulated into the output phase. The expected part of the scaled advance is
+    // taken as the exact turn it makes, so that only the deviation is rounded.
     auto* lastPhase = lastAnalysisPhase.getWritePointer(channel);
     auto* outputPhase = synthesisPhase.getWritePointer(channel);
     for (size_t k = 0; k < (size_t)fftSize; ++k)
@@ -211,8 +214,8 @@ void PitchShifter::advancePhases(int channel, float shiftRatio) noexcept
     SpectralMath::wrapPhases(scratch.data(), scratch.data(), fftSize);
     for (size_t k = 0; k < (size_t)fftSize; ++k)
     {
-        const float advance = expectedAdvance[k] + scratch[k];
-        scratch[k] = outputPhase[k] + advance * shiftRatio;
+        const auto turn = binTurns[(k * (size_t)shift.hopRatio) % (size_t)fftSize];
+        scratch[k] = outputPhase[k] + (turn + scratch[k] * shift.shiftRatio);
         lastPhase[k] = phases[k];
     }
     SpectralMath::wrapPhases(scratch.data(), outputPhase, fftSize);

@@ -50,6 +50,8 @@ private:
     {
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float shiftRatio = 1.0f;
+        // shiftRatio times the hop: the whole number of samples.
+        int hopRatio = hopSize;
         int resampledLength = 0;
         int tabulatedLength = 0;
         // Per output sample of the stretched frame: the square root of its synthesis window, and where it
@@ -62,7 +64,7 @@ private:
     static void beginChannelShift(ChannelShift& shift, float pitch);
     const ChannelShift& shiftFor(int channel) const noexcept { return channel == 0 ? leftShift : rightShift; }
     void runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift);
-    void advancePhases(int channel, float shiftRatio) noexcept;
+    void advancePhases(int channel, const ChannelShift& shift) noexcept;
 
     FrameTransform transform;
 
@@ -76,9 +78,14 @@ private:
     std::array<float, fftSize> analysisWindow{};
     std::array<float, fftSize> analysisWindowRoot{};
     float windowGain = 0.0f;
-    std::array<float, fftSize> binFrequencies{};
-    // Each bin's expected phase advance over one hop.
+    // Each bin's expected phase advance over one hop, as an angle in [-pi, pi). The advance itself is 2 pi
+    // k/8 radians, several hundred for the upper bins: accumulated at that size in float, the rounding of
+    // every frame would add up to a drift of whole radians within minutes and a held tone would fade and
+    // return.
     std::array<float, fftSize> expectedAdvance{};
+    // The angles 2 pi m/512 in [-pi, pi): the expected advance of bin k scaled by a ratio of r/64 turns the
+    // phase by 2 pi (k r mod 512)/512, exactly.
+    std::array<float, fftSize> binTurns{};
     // The frame, in time and then in frequency, as separate real and imaginary parts; one spare entry past
     // the end repeats the first sample for the stretch's interpolation.
     std::array<float, fftSize + 1> frameRe{};

@@ -57,6 +57,32 @@ TEST(PitchShifter, UnshiftedOutputIsTheInputDelayedBy512Samples)
     EXPECT_LT(delayedError(input, output, seconds(10.0), seconds(10.5)), 1.0e-2f);
 }
 
+// A held tone, a minute long, through one side. The upper bins advance their phase by hundreds of radians a
+// hop: were that advance accumulated in float, the rounding would drift the bins of one tone apart, and
+// within a minute a fifth up loses a third of its level and the unshifted tone is only 24 dB above its error.
+TEST(PitchShifter, AHeldToneKeepsItsLevelAndPhaseForMinutes)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int oneSecond = (int)sampleRate;
+    const auto input = sine(1, 61 * oneSecond, 1000.0, sampleRate, 0.5f);
+    const auto rmsOver = [](const juce::AudioBuffer<float>& audio, int start)
+    { return audio.getRMSLevel(0, start, oneSecond); };
+
+    auto unshifted = input;
+    PitchShifter shifter;
+    shifter.preparePitchShifter(1);
+    shift(shifter, unshifted, 0.0f, 0.0f);
+    const auto error = delayedError(input, unshifted, 60 * oneSecond, 61 * oneSecond);
+    EXPECT_LT(error, 0.5f * 1.0e-3f) << "60 dB below the tone's amplitude";
+
+    auto fifthUp = input;
+    shifter.preparePitchShifter(1);
+    shift(shifter, fifthUp, 7.0f, 7.0f);
+    const auto firstLevel = rmsOver(fifthUp, oneSecond);
+    ASSERT_GT(firstLevel, 0.1f);
+    EXPECT_NEAR(rmsOver(fifthUp, 60 * oneSecond) / firstLevel, 1.0f, 0.01f) << "within 0.1 dB";
+}
+
 TEST(PitchShifter, BlockSizeDoesNotChangeTheOutput)
 {
     const auto input = noise(2, 20000, 0.8f);

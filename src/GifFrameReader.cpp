@@ -1,5 +1,6 @@
 #include "GifFrameReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -29,54 +30,35 @@ enum class DecodeResult
     malformed
 };
 
-// Reads the variable-width codes, least significant bit first, from the joined sub-blocks, refilling a
-// 64-bit buffer a byte at a time only when a code needs more bits than it holds.
+// Reads the variable-width codes, least significant bit first, from the joined sub-blocks with one unaligned
+// 8-byte load per code, which the zero padding after the last byte allows.
 class CodeReader
 {
 public:
-    explicit CodeReader(const std::vector<juce::uint8>& bytes)
-        : next(bytes.data()), end(bytes.data() + bytes.size())
-    {
-    }
+    CodeReader(const juce::uint8* bytes, size_t numBytes) : data(bytes), endBit(numBytes * 8) {}
 
     bool read(int codeSize, int& code) noexcept
     {
-        if (bitCount < codeSize)
-        {
-            while (bitCount <= 56 && next != end)
-            {
-                bits |= static_cast<juce::uint64>(*next++) << bitCount;
-                bitCount += 8;
-            }
-            if (bitCount < codeSize)
-                return false;
-        }
-        code = static_cast<int>(bits & ((1u << codeSize) - 1u));
-        bits >>= codeSize;
-        bitCount -= codeSize;
+        const auto size = static_cast<size_t>(codeSize);
+        if (bit + size > endBit)
+            return false;
+        juce::uint64 word;
+        std::memcpy(&word, data + (bit >> 3), sizeof(word));
+        code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
+        bit += size;
         return true;
     }
 
 private:
-    const juce::uint8* next;
-    const juce::uint8* end;
-    juce::uint64 bits = 0;
-    int bitCount = 0;
-};
-
-// The LZW table: each entry is its prefix entry plus one final index; roots (below the clear code) are
-// their own index. Lengths let a string be written straight into place, last index first.
-struct CodeTable
-{
-    std::array<juce::uint16, maxCodes> prefix;
-    std::array<juce::uint8, maxCodes> suffix;
-    std::array<juce::uint8, maxCodes> firstIndex;
-    std::array<juce::uint16, maxCodes> length;
-    std::array<juce::uint32, maxCodes> start; // where the entry's string stands in the output
+    const juce::uint8* data;
+    size_t endBit;
+    size_t bit = 0;
 };
 
 // Room past the last pixel that copyString() may overwrite.
 constexpr size_t copyOverrun = 16;
+// Zero bytes after the last code byte, so that a code is always read with one 8-byte load.
+constexpr size_t codePadding = 8;
 
 // Copies count indices from earlier output. Strings of up to 16 are moved as two loads and two stores, the
 // loads first: the source ends before the destination begins, so what it reads past its own end (perhaps
@@ -95,32 +77,99 @@ void copyString(juce::uint8* destination, const juce::uint8* source, size_t coun
     std::memmove(destination, source, count);
 }
 
-// Decodes the palette indices of `total` pixels in file order into `indices` (or, when only checking the
-// image, just the codes and the number of pixels they give). Stops as soon as the last pixel is decoded;
-// `written` tells how many were.
-template <bool storeIndices>
-DecodeResult decodeLzw(const std::vector<juce::uint8>& codeStream, int minimumCodeSize, CodeTable& table,
-                       juce::uint8* indices, size_t total, size_t& written)
+// How many pixels the codes give, and whether they are well formed, without building the strings: opening
+// the animation checks every image this way. Only each entry's length is kept; the codes are read with one
+// unaligned load each, which the padding past the end of `codes` allows.
+DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, size_t total,
+                      size_t& written)
 {
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
-    auto* const prefix = table.prefix.data();
-    auto* const suffix = table.suffix.data();
-    auto* const firstIndex = table.firstIndex.data();
-    auto* const length = table.length.data();
+    std::array<juce::uint16, maxCodes> length;
+    std::fill(length.begin(), length.begin() + clearCode, juce::uint16{1});
 
-    for (int root = 0; root < clearCode; ++root)
-    {
-        suffix[root] = static_cast<juce::uint8>(root);
-        firstIndex[root] = static_cast<juce::uint8>(root);
-        length[root] = 1;
-    }
-
-    CodeReader reader(codeStream);
+    const size_t endBit = numBytes * 8;
+    size_t bit = 0;
     int codeSize = minimumCodeSize + 1;
     int nextCode = endCode + 1;
     int previous = -1;
+    size_t done = 0;
+
+    while (done < total)
+    {
+        if (bit + static_cast<size_t>(codeSize) > endBit)
+        {
+            written = done;
+            return DecodeResult::codesRanOut;
+        }
+        juce::uint64 word;
+        std::memcpy(&word, codes + (bit >> 3), sizeof(word));
+        const auto code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
+        bit += static_cast<size_t>(codeSize);
+
+        if (code == clearCode)
+        {
+            codeSize = minimumCodeSize + 1;
+            nextCode = endCode + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == endCode)
+            break;
+
+        if (previous < 0)
+        {
+            if (code >= clearCode)
+            {
+                written = done;
+                return DecodeResult::malformed;
+            }
+            done += 1;
+        }
+        else
+        {
+            if (code > nextCode)
+            {
+                written = done;
+                return DecodeResult::malformed;
+            }
+            const auto previousLength = length[static_cast<size_t>(previous)];
+            done += code == nextCode ? previousLength + 1u : length[static_cast<size_t>(code)];
+            if (nextCode < maxCodes)
+            {
+                length[static_cast<size_t>(nextCode)] = static_cast<juce::uint16>(previousLength + 1);
+                ++nextCode;
+                if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
+                    ++codeSize;
+            }
+        }
+        previous = code;
+    }
+
+    written = juce::jmin(done, total);
+    return DecodeResult::imageComplete;
+}
+
+// Decodes the palette indices of `total` pixels in file order into `indices`, which has room for
+// copyOverrun more. Stops as soon as the last pixel is decoded; `written` tells how many were.
+//
+// Every table entry's string already stands in the output, where its prefix string was written and followed
+// by the first index of the next string: an entry is only where it starts and how long it is, and decoding a
+// code copies its string from there.
+DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* indices,
+                       size_t total, size_t& written)
+{
+    const int clearCode = 1 << minimumCodeSize;
+    const int endCode = clearCode + 1;
+    std::array<juce::uint32, maxCodes> start;
+    std::array<juce::uint16, maxCodes> length;
+
+    CodeReader reader(codes, numBytes);
+    int codeSize = minimumCodeSize + 1;
+    int nextCode = endCode + 1;
+    bool afterClear = true;
     size_t previousStart = 0; // where the previous code's string begins in the output
+    size_t previousLength = 0;
     size_t done = 0;
 
     while (done < total)
@@ -136,62 +185,71 @@ DecodeResult decodeLzw(const std::vector<juce::uint8>& codeStream, int minimumCo
         {
             codeSize = minimumCodeSize + 1;
             nextCode = endCode + 1;
-            previous = -1;
+            afterClear = true;
             continue;
         }
         if (code == endCode)
             break;
 
-        // Right after a clear only a root can follow; otherwise a code may name an entry that
-        // exists or the one about to be made, never anything further.
-        const bool isNewEntry = code == nextCode && previous >= 0;
-        if (previous < 0 ? code >= clearCode : code > nextCode)
+        auto* const out = indices + done;
+        const size_t room = total - done;
+
+        // Right after a clear only a root can follow; otherwise a code may name an entry that exists or the
+        // one about to be made, never anything further.
+        if (afterClear)
+        {
+            if (code >= clearCode)
+            {
+                written = done;
+                return DecodeResult::malformed;
+            }
+            out[0] = static_cast<juce::uint8>(code);
+            previousStart = done;
+            previousLength = 1;
+            done += 1;
+            afterClear = false;
+            continue;
+        }
+        if (code > nextCode)
         {
             written = done;
             return DecodeResult::malformed;
         }
 
-        const int known = isNewEntry ? previous : code;
-        const auto first = firstIndex[known];
-        const size_t knownLength = length[known];
-        const size_t stringLength = knownLength + (isNewEntry ? 1u : 0u);
-        const size_t stringStart = done;
-
-        if constexpr (storeIndices)
+        size_t stringLength;
+        if (code < clearCode)
         {
-            // Every entry's string already stands in the output, where its prefix string was written and
-            // followed by its final index: decoding a code copies it from there.
-            auto* out = indices + done;
-            const size_t room = total - done;
-            if (known < clearCode)
-            {
-                out[0] = static_cast<juce::uint8>(known);
-            }
-            else
-            {
-                const auto* source =
-                    indices + (isNewEntry ? previousStart : table.start[static_cast<size_t>(known)]);
-                copyString(out, source, juce::jmin(knownLength, room));
-            }
-            if (isNewEntry && knownLength < room)
-                out[knownLength] = first;
+            out[0] = static_cast<juce::uint8>(code);
+            stringLength = 1;
         }
-        done = juce::jmin(total, done + stringLength);
-
-        if (previous >= 0 && nextCode < maxCodes)
+        else if (code < nextCode)
         {
-            prefix[nextCode] = static_cast<juce::uint16>(previous);
-            suffix[nextCode] = first;
-            firstIndex[nextCode] = firstIndex[previous];
-            length[nextCode] = static_cast<juce::uint16>(length[previous] + 1);
-            if constexpr (storeIndices)
-                table.start[static_cast<size_t>(nextCode)] = static_cast<juce::uint32>(previousStart);
+            const auto index = static_cast<size_t>(code);
+            stringLength = length[index];
+            copyString(out, indices + start[index], juce::jmin(stringLength, room));
+        }
+        else
+        {
+            // The entry about to be made: the previous string and its own first index.
+            stringLength = previousLength + 1;
+            const auto first = indices[previousStart];
+            copyString(out, indices + previousStart, juce::jmin(previousLength, room));
+            if (previousLength < room)
+                out[previousLength] = first;
+        }
+
+        if (nextCode < maxCodes)
+        {
+            const auto entry = static_cast<size_t>(nextCode);
+            start[entry] = static_cast<juce::uint32>(previousStart);
+            length[entry] = static_cast<juce::uint16>(previousLength + 1);
             ++nextCode;
             if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
                 ++codeSize;
         }
-        previousStart = stringStart;
-        previous = code;
+        previousStart = done;
+        previousLength = stringLength;
+        done = juce::jmin(total, done + stringLength);
     }
 
     written = done;
@@ -407,14 +465,20 @@ bool GifFrameReader::readImage(bool decodePixels)
 
     const bool hasAlpha = transparentIndex >= 0;
     const auto pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (decodePixels)
-        indices.resize(pixelCount + copyOverrun);
-    CodeTable table{};
+    const auto codeBytes = codeStream.size();
+    codeStream.resize(codeBytes + codePadding, 0);
     size_t decodedPixels = 0;
-    const auto result =
-        decodePixels
-            ? decodeLzw<true>(codeStream, minimumCodeSize, table, indices.data(), pixelCount, decodedPixels)
-            : decodeLzw<false>(codeStream, minimumCodeSize, table, nullptr, pixelCount, decodedPixels);
+    DecodeResult result;
+    if (decodePixels)
+    {
+        indices.resize(pixelCount + copyOverrun);
+        result = decodeLzw(codeStream.data(), codeBytes, minimumCodeSize, indices.data(), pixelCount,
+                           decodedPixels);
+    }
+    else
+    {
+        result = checkLzw(codeStream.data(), codeBytes, minimumCodeSize, pixelCount, decodedPixels);
+    }
     // An image whose codes stop short keeps its cleared remainder, unless the file itself was cut
     // off there: then it is not an image the file finished describing.
     const bool accepted =

@@ -26,19 +26,17 @@ void PitchShifter::preparePitchShifter(int numChannels)
     inputFifo.clear();
     outputFifo.setSize(numChannels, outputRingLength);
     outputFifo.clear();
-    lastAnalysisPhase.setSize(numChannels, fftSize);
+    lastAnalysisPhase.setSize(numChannels, bins);
     lastAnalysisPhase.clear();
-    synthesisPhase.setSize(numChannels, fftSize);
+    synthesisPhase.setSize(numChannels, bins);
     synthesisPhase.clear();
-    frameRe.fill(0.0f);
-    frameIm.fill(0.0f);
+    frame.fill(0.0f);
 
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
     for (size_t k = 0; k < expectedAdvance.size(); ++k)
-    {
-        constexpr double twoPi = juce::MathConstants<double>::twoPi;
         expectedAdvance[k] = wrapPhase((float)(twoPi * (double)((k * hopSize) % fftSize) / fftSize));
-        binTurns[k] = wrapPhase((float)(twoPi * (double)k / fftSize));
-    }
+    for (size_t m = 0; m < binTurns.size(); ++m)
+        binTurns[m] = wrapPhase((float)(twoPi * (double)m / fftSize));
 
     fillHannWindow(analysisWindow.data(), fftSize);
     for (size_t j = 0; j < analysisWindow.size(); ++j)
@@ -169,15 +167,14 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
     const auto* inputRing = inputFifo.getReadPointer(channel);
     const int firstPart = fftSize - oldestInput;
     for (int j = 0; j < firstPart; ++j)
-        frameRe[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[oldestInput + j];
+        frame[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[oldestInput + j];
     for (int j = firstPart; j < fftSize; ++j)
-        frameRe[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[j - firstPart];
-    frameIm.fill(0.0f);
+        frame[(size_t)j] = analysisWindowRoot[(size_t)j] * inputRing[j - firstPart];
 
-    transform.forward(frameRe.data(), frameIm.data());
+    transform.forward(frame.data(), spectrumRe.data(), spectrumIm.data());
     advancePhases(channel, shift);
-    transform.inverse(frameRe.data(), frameIm.data());
-    frameRe[fftSize] = frameRe[0];
+    transform.inverse(spectrumRe.data(), spectrumIm.data(), frame.data());
+    frame[fftSize] = frame[0];
 
     // Stretching the frame by the inverse ratio turns the scaled phase advance into a change of pitch.
     const int length = shift.resampledLength;
@@ -186,8 +183,8 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
     {
         const auto k = (size_t)j;
         const auto i0 = (size_t)shift.sourceIndex[k];
-        const float lower = frameRe[i0];
-        const float upper = frameRe[i0 + 1];
+        const float lower = frame[i0];
+        const float upper = frame[i0 + 1];
         stretched[k] = (lower + shift.sourceFraction[k] * (upper - lower)) * shift.synthesisWindowRoot[k];
     }
 
@@ -201,24 +198,25 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
 
 void PitchShifter::advancePhases(int channel, const ChannelShift& shift) noexcept
 {
-    SpectralMath::magnitudesAndPhases(frameRe.data(), frameIm.data(), magnitudes.data(), phases.data(),
-                                      fftSize);
+    SpectralMath::magnitudesAndPhases(spectrumRe.data(), spectrumIm.data(), magnitudes.data(), phases.data(),
+                                      bins);
 
     // Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies,
     // scaled by the ratio and accumulated into the output phase. The expected part of the scaled advance is
     // taken as the exact turn it makes, so that only the deviation is rounded.
     auto* lastPhase = lastAnalysisPhase.getWritePointer(channel);
     auto* outputPhase = synthesisPhase.getWritePointer(channel);
-    for (size_t k = 0; k < (size_t)fftSize; ++k)
+    for (size_t k = 0; k < (size_t)bins; ++k)
         scratch[k] = phases[k] - lastPhase[k] - expectedAdvance[k];
-    SpectralMath::wrapPhases(scratch.data(), scratch.data(), fftSize);
-    for (size_t k = 0; k < (size_t)fftSize; ++k)
+    SpectralMath::wrapPhases(scratch.data(), scratch.data(), bins);
+    for (size_t k = 0; k < (size_t)bins; ++k)
     {
         const auto turn = binTurns[(k * (size_t)shift.hopRatio) % (size_t)fftSize];
         scratch[k] = outputPhase[k] + (turn + scratch[k] * shift.shiftRatio);
         lastPhase[k] = phases[k];
     }
-    SpectralMath::wrapPhases(scratch.data(), outputPhase, fftSize);
+    SpectralMath::wrapPhases(scratch.data(), outputPhase, bins);
 
-    SpectralMath::polarToCartesian(magnitudes.data(), outputPhase, frameRe.data(), frameIm.data(), fftSize);
+    SpectralMath::polarToCartesian(magnitudes.data(), outputPhase, spectrumRe.data(), spectrumIm.data(),
+                                   bins);
 }

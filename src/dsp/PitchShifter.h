@@ -18,6 +18,7 @@ public:
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int overlap = 8;
     static constexpr int hopSize = fftSize / overlap;
+    static constexpr int bins = FrameTransform::bins;
     // A frame stretched by the lowest ratio (one half, an octave down): the longest frame the ring must hold.
     static constexpr int outputRingLength = fftSize * 2;
     static constexpr float lowestPitch = -12.0f;
@@ -82,17 +83,19 @@ private:
     // k/8 radians, several hundred for the upper bins: accumulated at that size in float, the rounding of
     // every frame would add up to a drift of whole radians within minutes and a held tone would fade and
     // return.
-    std::array<float, fftSize> expectedAdvance{};
+    std::array<float, bins> expectedAdvance{};
     // The angles 2 pi m/512 in [-pi, pi): the expected advance of bin k scaled by a ratio of r/64 turns the
     // phase by 2 pi (k r mod 512)/512, exactly.
     std::array<float, fftSize> binTurns{};
-    // The frame, in time and then in frequency, as separate real and imaginary parts; one spare entry past
-    // the end repeats the first sample for the stretch's interpolation.
-    std::array<float, fftSize + 1> frameRe{};
-    std::array<float, fftSize> frameIm{};
-    std::array<float, fftSize> magnitudes{};
-    std::array<float, fftSize> phases{};
-    std::array<float, fftSize> scratch{};
+    // The frame in time, with one spare entry past the end repeating the first sample for the stretch's
+    // interpolation, and its spectrum. A real frame's spectrum is fixed by its lower 257 bins, the rest
+    // being their mirrored conjugates, so only those are analysed and shifted.
+    std::array<float, fftSize + 1> frame{};
+    std::array<float, bins> spectrumRe{};
+    std::array<float, bins> spectrumIm{};
+    std::array<float, bins> magnitudes{};
+    std::array<float, bins> phases{};
+    std::array<float, bins> scratch{};
     juce::AudioBuffer<float> lastAnalysisPhase;
     juce::AudioBuffer<float> synthesisPhase;
 

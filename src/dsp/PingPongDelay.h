@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
 // The cross-fed delay loop that makes echoes alternate between left and right: each side's delayed sample is
@@ -26,7 +27,15 @@ public:
     int getDelayWritePos() const noexcept { return delayWritePos; }
 
 private:
+    // The loop is worked through in runs of at most this many samples.
+    static constexpr int runLength = LoopFilter::maxBlockLength;
+
     void runStereoLoop(float* left, float* right, int numSamples, const BlockParameters& p);
+    // A run whose reads all lie outside what the run itself writes, taken stage by stage. Returns false,
+    // having changed nothing, for any other run.
+    bool runWholeRun(float* left, float* right, int numSamples, const BlockParameters& p) noexcept;
+    bool locateReads(int numSamples, float delaySamples) noexcept;
+    void runSampleBySample(float* left, float* right, int numSamples, const BlockParameters& p);
 
     juce::AudioBuffer<float> delayLine;
     int delayLength = 1;
@@ -35,4 +44,12 @@ private:
 
     LoopFilter loopFilter;
     std::vector<float> monoRight;
+
+    // A run's per-sample values between the stages.
+    std::array<int, runLength> readIndexAt{};
+    std::array<float, runLength> readFractionAt{};
+    std::array<float, runLength> wetLeftAt{};
+    std::array<float, runLength> wetRightAt{};
+    std::array<float, runLength> filteredLeftAt{};
+    std::array<float, runLength> filteredRightAt{};
 };

@@ -35,6 +35,8 @@ private:
     // having changed nothing, for any other run.
     bool runWholeRun(float* left, float* right, int numSamples, const BlockParameters& p) noexcept;
     bool locateReads(int numSamples, float delaySamples) noexcept;
+    void mixReads(const float* left, const float* right, int numSamples, const BlockParameters& p) noexcept;
+    void writeBack(float* left, float* right, int numSamples, const BlockParameters& p) noexcept;
     void runSampleBySample(float* left, float* right, int numSamples, const BlockParameters& p);
 
     juce::AudioBuffer<float> delayLine;

@@ -1,5 +1,6 @@
 // What the editor costs: opening its window (time, and the memory it holds while open, with the animated
-// background where the build has it), and one full repaint of the window as the 20 ms timer asks for it.
+// background where the build has it), one timer tick with the repaint it asks for, and one full repaint of
+// the window.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -15,6 +16,11 @@ class EditorInspector
 {
 public:
     static void tick(MoonsiftAudioProcessorEditor& editor) { editor.timerCallback(); }
+    // What the timer's tick does, returning the areas it would repaint.
+    static juce::RectangleList<int> advance(MoonsiftAudioProcessorEditor& editor)
+    {
+        return editor.advanceAnimation();
+    }
     static int backgroundFrames(const MoonsiftAudioProcessorEditor& editor)
     {
         return editor.backgroundGif.getNumFrames();
@@ -59,31 +65,89 @@ void BM_OpenEditor(benchmark::State& state)
 }
 BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One timer tick and the full repaint it asks for: the editor, the knobs with their readouts, the buttons and
-// the preset box, rendered by JUCE's software renderer as on Linux (the copy to the screen is not included).
-void BM_PaintWholeWindow(benchmark::State& state)
+// An editor as the benchmarks paint it: the knobs shown with their readouts, after one processed block.
+struct PaintedEditor
 {
+    PaintedEditor()
+    {
+        processor.prepareToPlay(48000.0, 512);
+        processor.knobsShown = true;
+        juce::AudioBuffer<float> buffer(2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        editor = openEditor(processor);
+        window = juce::Image(juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+        paint(editor->getLocalBounds());
+    }
+
+    // Renders what the framework would for these invalid areas: the editor and every child within them,
+    // through JUCE's software renderer as on Linux (the copy to the screen is not included).
+    void paint(const juce::RectangleList<int>& areas)
+    {
+        juce::Graphics g(window);
+        if (g.reduceClipRegion(areas))
+            editor->paintEntireComponent(g, false);
+    }
+
+    void tickAndPaint() { paint(EditorInspector::advance(*editor)); }
+
+    void playOneCycle()
+    {
+        for (int tick = 0; tick < EditorInspector::backgroundFrames(*editor); ++tick)
+            tickAndPaint();
+    }
+
     const juce::ScopedJuceInitialiser_GUI gui;
     MoonsiftAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 512);
-    processor.knobsShown = true;
-    juce::AudioBuffer<float> buffer(2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    auto editor = openEditor(processor);
+    std::unique_ptr<MoonsiftAudioProcessorEditor> editor;
+    juce::Image window;
+};
 
-    juce::Image window(juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
-    for (auto _ : state)
-    {
-        EditorInspector::tick(*editor);
-        juce::Graphics g(window);
-        editor->paintEntireComponent(g, false);
-    }
-    // At 50 paints a second, the share of one core the painting takes.
+// At 50 ticks a second, the share of one core they take.
+void reportTickCost(benchmark::State& state, const PaintedEditor& painted)
+{
     state.counters["coreShareAt50fps"] = benchmark::Counter(
         (double)state.iterations() / 50.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["backgroundFrames"] = EditorInspector::backgroundFrames(*editor);
+    state.counters["backgroundFrames"] = EditorInspector::backgroundFrames(*painted.editor);
+}
+
+// One timer tick as the window plays: the background moves on a frame, and what the tick asks to repaint is
+// painted. The animation has run through once, so every frame has been reached before.
+void BM_EditorTick(benchmark::State& state)
+{
+    PaintedEditor painted;
+    const auto before = heapBytesInUse();
+    painted.playOneCycle();
+    state.counters["heapMiBAddedByACycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
+
+    for (auto _ : state)
+        painted.tickAndPaint();
+    reportTickCost(state, painted);
+}
+BENCHMARK(BM_EditorTick)->Unit(benchmark::kMillisecond);
+
+// The same during the first cycle after opening, when each tick reaches a frame for the first time.
+void BM_EditorTickFirstCycle(benchmark::State& state)
+{
+    PaintedEditor painted;
+    for (auto _ : state)
+        painted.tickAndPaint();
+    reportTickCost(state, painted);
+}
+BENCHMARK(BM_EditorTickFirstCycle)->Unit(benchmark::kMillisecond)->Iterations(264);
+
+// One tick followed by a repaint of the whole window, as the host may ask for at any time.
+void BM_PaintWholeWindow(benchmark::State& state)
+{
+    PaintedEditor painted;
+    painted.playOneCycle();
+    for (auto _ : state)
+    {
+        EditorInspector::advance(*painted.editor);
+        painted.paint(painted.editor->getLocalBounds());
+    }
+    reportTickCost(state, painted);
 }
 BENCHMARK(BM_PaintWholeWindow)->Unit(benchmark::kMillisecond);
 } // namespace

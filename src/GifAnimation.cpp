@@ -3,6 +3,62 @@
 #include "BinaryData.h"
 #include "GifFrameReader.h"
 
+#include <cstring>
+
+namespace
+{
+// Unchanged pixels between two changed ones of a row are copied along with them when there are this few:
+// fewer, longer runs.
+constexpr int mergedGap = 8;
+
+// The first pixel from `from` on, before `to`, where two rows of RGB pixels differ (`to` if none). Runs of
+// equal pixels are passed over eight at a time.
+int firstDifference(const juce::PixelRGB* a, const juce::PixelRGB* b, int from, int to) noexcept
+{
+    constexpr int block = 8;
+    auto x = from;
+    while (x + block <= to && std::memcmp(a + x, b + x, block * sizeof(juce::PixelRGB)) == 0)
+        x += block;
+    while (x < to && std::memcmp(a + x, b + x, sizeof(juce::PixelRGB)) == 0)
+        ++x;
+    return x;
+}
+
+// Makes each row of `picture` equal to `decoded` (both RGB, pixels side by side) and records the runs of
+// pixels it had to write.
+void takeChangedPixels(const juce::Image::BitmapData& decoded, const juce::Image::BitmapData& picture,
+                       GifFrameChange& change)
+{
+    const auto width = picture.width;
+    for (int y = 0; y < picture.height; ++y)
+    {
+        const auto* source = reinterpret_cast<const juce::PixelRGB*>(decoded.getLinePointer(y));
+        auto* target = reinterpret_cast<juce::PixelRGB*>(picture.getLinePointer(y));
+
+        for (auto x = firstDifference(source, target, 0, width); x < width;)
+        {
+            auto lastChanged = x;
+            for (;;)
+            {
+                const auto searchEnd = juce::jmin(width, lastChanged + mergedGap + 2);
+                const auto next = firstDifference(source, target, lastChanged + 1, searchEnd);
+                if (next == searchEnd)
+                    break;
+                lastChanged = next;
+            }
+
+            const auto length = lastChanged - x + 1;
+            change.runs.push_back({static_cast<juce::uint16>(x), static_cast<juce::uint16>(y),
+                                   static_cast<juce::uint16>(length)});
+            change.pixels.insert(change.pixels.end(), source + x, source + lastChanged + 1);
+            std::memcpy(target + x, source + x, static_cast<size_t>(length) * sizeof(juce::PixelRGB));
+            change.bounds = change.bounds.getUnion({x, y, length, 1});
+            x = firstDifference(source, target, lastChanged + 1, width);
+        }
+    }
+}
+} // namespace
+
 void GifAnimation::load()
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
@@ -24,6 +80,10 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
 {
     frames.clear();
     reader.reset();
+    holdsPicture = false;
+    picture = {};
+    pictureFrame = -1;
+    changes.clear();
     input = std::make_unique<juce::MemoryInputStream>(data, numBytes, false);
     auto scanner = std::make_unique<GifFrameReader>();
     if (!scanner->open(*input))
@@ -42,6 +102,8 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     }
     reader = std::move(scanner);
 
+    holdsPicture = !frames.empty();
+
     float maxWidth = 0.0f;
     float maxHeight = 0.0f;
     for (const auto& frame : frames)
@@ -56,6 +118,12 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
         frame.y /= maxHeight;
         frame.height /= maxHeight;
     }
+    for (int index = 0; index < static_cast<int>(frames.size()); ++index)
+        holdsPicture = holdsPicture && coversEverything(index);
+    picture = {};
+    pictureFrame = -1;
+    changes.assign(holdsPicture ? frames.size() : 0, {});
+    areaToRepaint = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
 
     loopStartFrame = 0;
     numFrames = static_cast<int>(frames.size());
@@ -69,6 +137,8 @@ void GifAnimation::advanceFrame()
 {
     if (++currentFrame >= numFrames)
         currentFrame = loopStartFrame;
+    if (holdsPicture)
+        movePictureTo(currentFrame);
 }
 
 void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
@@ -83,6 +153,23 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
 
     const auto areaWidth = area.getWidth();
     const auto areaHeight = area.getHeight();
+
+    if (holdsPicture)
+    {
+        // Every frame covers the whole picture opaquely: the frames before the current one would leave no
+        // trace, and the held picture is the current frame.
+        if (lastDrawnFrame == currentFrame)
+        {
+            noteAreaPaintedOver(g.getClipBounds());
+            return;
+        }
+        if (lastDrawnFrame > currentFrame)
+            g.fillAll(backgroundColour);
+        movePictureTo(currentFrame);
+        g.drawImage(picture, {areaWidth, areaHeight}, juce::RectanglePlacement::stretchToFit, false);
+        lastDrawnFrame = currentFrame;
+        return;
+    }
 
     // Each paint adds only the frames the counter moved past; after a wrap the picture starts over.
     int first = lastDrawnFrame + 1;
@@ -135,4 +222,93 @@ void GifAnimation::drawFrame(juce::Graphics& g, int index, float areaWidth, floa
     const juce::Rectangle<float> target(frame.x * areaWidth, frame.y * areaHeight, frame.width * areaWidth,
                                         frame.height * areaHeight);
     g.drawImage(reader->getImage(), target, juce::RectanglePlacement::stretchToFit, false);
+}
+
+juce::Rectangle<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeArea)
+{
+    const auto area = areaToRepaint;
+    areaToRepaint = {};
+    const bool drawnAtItsOwnSize = picture.isValid() && wholeArea == picture.getBounds();
+    if (!holdsPicture || !drawnAtItsOwnSize)
+        return wholeArea;
+    return area;
+}
+
+void GifAnimation::noteAreaPaintedOver(juce::Rectangle<int> area)
+{
+    areaToRepaint = areaToRepaint.getUnion(area);
+}
+
+void GifAnimation::movePictureTo(int index)
+{
+    if (pictureFrame == index)
+        return;
+
+    const int following = pictureFrame + 1 < numFrames ? pictureFrame + 1 : loopStartFrame;
+    const bool isNextFrame = pictureFrame >= 0 && following == index;
+    auto& change = changes[static_cast<std::size_t>(index)];
+    if (isNextFrame && change.isKnown)
+    {
+        applyChange(change);
+        areaToRepaint = areaToRepaint.getUnion(change.bounds);
+        pictureFrame = index;
+        return;
+    }
+    decodeIntoPicture(index, isNextFrame);
+}
+
+void GifAnimation::decodeIntoPicture(int index, bool keepChange)
+{
+    // Every frame was checked when the animation was loaded, so it decodes again now.
+    const auto& frame = frames[static_cast<std::size_t>(index)];
+    if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
+        return;
+
+    const auto& decoded = reader->getImage();
+    if (!picture.isValid() || picture.getBounds() != decoded.getBounds())
+    {
+        // A software image holds RGB pixels as they are on every platform, so changes are plain copies.
+        picture = juce::Image(juce::Image::RGB, decoded.getWidth(), decoded.getHeight(), true,
+                              juce::SoftwareImageType());
+        keepChange = false;
+    }
+
+    GifFrameChange change;
+    {
+        const juce::Image::BitmapData source(decoded, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+        if (decoded.getFormat() == juce::Image::RGB && source.pixelStride == target.pixelStride)
+        {
+            takeChangedPixels(source, target, change);
+        }
+        else
+        {
+            // A platform whose native images are not plain RGB: the frame is copied whole and its change is
+            // not kept.
+            for (int y = 0; y < target.height; ++y)
+                for (int x = 0; x < target.width; ++x)
+                    target.setPixelColour(x, y, source.getPixelColour(x, y));
+            keepChange = false;
+        }
+    }
+    areaToRepaint = areaToRepaint.getUnion(keepChange ? change.bounds : picture.getBounds());
+    if (keepChange)
+    {
+        change.isKnown = true;
+        change.runs.shrink_to_fit();
+        change.pixels.shrink_to_fit();
+        changes[static_cast<std::size_t>(index)] = std::move(change);
+    }
+    pictureFrame = index;
+}
+
+void GifAnimation::applyChange(const GifFrameChange& change)
+{
+    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::writeOnly);
+    const auto* pixels = change.pixels.data();
+    for (const auto& run : change.runs)
+    {
+        std::memcpy(target.getPixelPointer(run.x, run.y), pixels, run.length * sizeof(juce::PixelRGB));
+        pixels += run.length;
+    }
 }

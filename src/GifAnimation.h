@@ -20,15 +20,36 @@ struct GifFrame
     float height = 0.0f;
 };
 
+// The pixels in which one frame differs from the frame before it (for frame 0, from the last frame): runs
+// along rows, each with its pixels in the order they are written.
+struct GifFrameChange
+{
+    struct Run
+    {
+        juce::uint16 x = 0;
+        juce::uint16 y = 0;
+        juce::uint16 length = 0;
+    };
+
+    bool isKnown = false;
+    juce::Rectangle<int> bounds;
+    std::vector<Run> runs;
+    std::vector<juce::PixelRGB> pixels;
+};
+
 // The editor's animated background: finds the frames of the embedded GIF when the editor opens, keeps the
 // frame counter the editor's timer advances, and draws what the counter moved past at each paint. With
 // no frames (a build without the animation, or data that does not decode) it draws the still
 // background instead.
 //
 // Only the compressed file is held (the embedded one in place, other data as a copy). Opening checks every
-// image once without painting it and notes where it starts; a paint decodes the frames it draws, one or two
-// a tick, into a single reused image, and keeps none of them: a few megabytes instead of hundreds, and an
-// editor that opens at once.
+// image once without painting it and notes where it starts; frames are decoded only when they are shown.
+//
+// When every frame is opaque and covers the whole picture (the shipped animation), one picture is held and
+// kept at the current frame as the counter moves. The first time the counter reaches a frame it is decoded
+// and what it changes from the frame before is kept; from then on reaching it only writes those pixels. The
+// knot turns in the middle of a still scene, so that is a few percent of the picture, and the area those
+// pixels cover is all a tick needs to repaint. Other animations decode the frames each paint draws.
 class GifAnimation
 {
 public:
@@ -43,6 +64,13 @@ public:
     // Draws the frames reached since the last paint, scaled to the area's width and height.
     void draw(juce::Graphics& g, juce::Rectangle<float> area);
 
+    // Where, within an area drawn at the whole area's size, the picture may differ from what the paints
+    // since the last call left on the screen: what the counter's moves changed, and what paints that drew no
+    // frame (or painted over the frame, see noteAreaPaintedOver()) left without it. Forgets that area.
+    juce::Rectangle<int> takeAreaToRepaint(juce::Rectangle<int> wholeArea);
+    // Tells the animation that a paint covered this area with something other than the current frame.
+    void noteAreaPaintedOver(juce::Rectangle<int> area);
+
     int getCurrentFrame() const noexcept { return currentFrame; }
     int getLastDrawnFrame() const noexcept { return lastDrawnFrame; }
     int getLoopStartFrame() const noexcept { return loopStartFrame; }
@@ -55,12 +83,24 @@ private:
     void loadFromBytes(const void* data, std::size_t numBytes);
     bool coversEverything(int index) const noexcept;
     void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight);
+    void movePictureTo(int index);
+    void decodeIntoPicture(int index, bool keepChange);
+    void applyChange(const GifFrameChange& change);
 
     juce::MemoryBlock ownBytes;
     std::unique_ptr<juce::MemoryInputStream> input;
     std::unique_ptr<GifFrameReader> reader;
     std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
+
+    // The held picture, for animations whose frames all cover it opaquely; pictureFrame is the frame it
+    // shows (-1: none yet).
+    bool holdsPicture = false;
+    juce::Image picture;
+    int pictureFrame = -1;
+    std::vector<GifFrameChange> changes; // one per frame, in file order
+    juce::Rectangle<int> areaToRepaint;
+
     int currentFrame = 0;
     int lastDrawnFrame = 0;
     int loopStartFrame = 0;

@@ -77,6 +77,49 @@ void copyString(juce::uint8* destination, const juce::uint8* source, size_t coun
     std::memmove(destination, source, count);
 }
 
+// Whether every code up to the end code (or the end of the data) is one the decoder accepts: a root right
+// after a clear, otherwise nothing beyond the entry about to be made. It follows the table's size only, not
+// the strings, so it is a fraction of the cost of counting pixels; when it says yes, no pixel count can make
+// the decoder refuse the image.
+bool allCodesWellFormed(const juce::uint8* codes, size_t numBytes, int minimumCodeSize)
+{
+    const int clearCode = 1 << minimumCodeSize;
+    const int endCode = clearCode + 1;
+    const size_t endBit = numBytes * 8;
+    size_t bit = 0;
+    int codeSize = minimumCodeSize + 1;
+    int nextCode = endCode + 1;
+    bool afterClear = true;
+
+    while (bit + static_cast<size_t>(codeSize) <= endBit)
+    {
+        juce::uint64 word;
+        std::memcpy(&word, codes + (bit >> 3), sizeof(word));
+        const auto code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
+        bit += static_cast<size_t>(codeSize);
+
+        if (code == clearCode)
+        {
+            codeSize = minimumCodeSize + 1;
+            nextCode = endCode + 1;
+            afterClear = true;
+            continue;
+        }
+        if (code == endCode)
+            return true;
+        if (code > (afterClear ? clearCode - 1 : nextCode))
+            return false;
+        if (!afterClear && nextCode < maxCodes)
+        {
+            ++nextCode;
+            if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
+                ++codeSize;
+        }
+        afterClear = false;
+    }
+    return true;
+}
+
 // How many pixels the codes give, and whether they are well formed, without building the strings: opening
 // the animation checks every image this way. Only each entry's length is kept; the codes are read with one
 // unaligned load each, which the padding past the end of `codes` allows.
@@ -477,7 +520,11 @@ bool GifFrameReader::readImage(bool decodePixels)
     }
     else
     {
-        result = checkLzw(codeStream.data(), codeBytes, minimumCodeSize, pixelCount, decodedPixels);
+        // Only an image that is cut off, or that has a code the decoder refuses, needs its pixels counted to
+        // know whether the decoder would have finished it first.
+        result = codeStreamComplete && allCodesWellFormed(codeStream.data(), codeBytes, minimumCodeSize)
+                     ? DecodeResult::imageComplete
+                     : checkLzw(codeStream.data(), codeBytes, minimumCodeSize, pixelCount, decodedPixels);
     }
     // An image whose codes stop short keeps its cleared remainder, unless the file itself was cut
     // off there: then it is not an image the file finished describing.

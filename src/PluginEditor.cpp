@@ -15,6 +15,7 @@ constexpr int editorWidth = 720;
 constexpr int editorHeight = 405;
 constexpr int tickIntervalMs = 20;
 constexpr int knobStripFrames = 32;
+const juce::Rectangle<float> tempoLabelArea{86.0f, 0.0f, 70.0f, 30.0f};
 
 juce::Image knobStrip()
 {
@@ -163,8 +164,7 @@ void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
 
     g.setColour(juce::Colours::white);
     g.setFont(labelFont(11.0f));
-    g.drawText(ReadoutText::tempoLabel(readouts.bpmText), juce::Rectangle<float>(86.0f, 0.0f, 70.0f, 30.0f),
-               juce::Justification::left, true);
+    g.drawText(ReadoutText::tempoLabel(readouts.bpmText), tempoLabelArea, juce::Justification::left, true);
     g.drawText("V1.1", juce::Rectangle<float>(671.0f, 0.0f, 70.0f, 30.0f), juce::Justification::left, true);
 
     if (knobsVisible)
@@ -176,7 +176,10 @@ void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
     }
 
     if (isBypassed)
+    {
         g.drawImageAt(stillBackground(), 0, 0);
+        backgroundGif.noteAreaPaintedOver(g.getClipBounds());
+    }
 }
 
 void MoonsiftAudioProcessorEditor::resized()
@@ -205,8 +208,37 @@ void MoonsiftAudioProcessorEditor::resized()
 
 void MoonsiftAudioProcessorEditor::timerCallback()
 {
+    for (const auto& area : advanceAnimation())
+        repaint(area);
+}
+
+juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
+{
     backgroundGif.advanceFrame();
-    repaint();
+    juce::RectangleList<int> areas(backgroundGif.takeAreaToRepaint(getLocalBounds()));
+
+    // The labels are repainted when what they show has changed since the last tick (with a margin for the
+    // edges of their glyphs); the background where the animation says the picture moved or was painted over.
+    auto labels = shownLabels();
+    if (labels != labelsAtLastTick)
+    {
+        constexpr float glyphMargin = 2.0f;
+        areas.add(tempoLabelArea.expanded(glyphMargin).getSmallestIntegerContainer());
+        for (const auto& label : ReadoutText::knobLabels({}))
+            areas.add(label.area.expanded(glyphMargin).getSmallestIntegerContainer());
+        labelsAtLastTick = std::move(labels);
+    }
+    return areas;
+}
+
+std::vector<std::string> MoonsiftAudioProcessorEditor::shownLabels()
+{
+    const auto readouts = audioProcessor.readouts.latest();
+    std::vector<std::string> labels{ReadoutText::tempoLabel(readouts.bpmText)};
+    if (knobsVisible)
+        for (const auto& label : ReadoutText::knobLabels(readouts))
+            labels.push_back(label.text);
+    return labels;
 }
 
 void MoonsiftAudioProcessorEditor::sliderValueChanged(juce::Slider*) {}

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class MoonsiftAudioProcessor;
 struct Preset;
@@ -37,6 +39,9 @@ public:
 
 private:
     void timerCallback() override;
+    // Moves the background on by one frame; returns what has to be repainted for it and for the labels.
+    juce::RectangleList<int> advanceAnimation();
+    std::vector<std::string> shownLabels();
 
     void toggleBypass();
     void selectPresetAtIndex(int index);
@@ -57,6 +62,7 @@ private:
     juce::ImageButton helpPanel;
 
     bool knobsVisible = false;
+    std::vector<std::string> labelsAtLastTick;
 
     FilmStripKnob balanceKnob;
     FilmStripKnob delayKnob;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -68,6 +70,105 @@ TEST(EmbeddedAnimation, EachPaintShowsTheFrameOfItsTick)
     paint();
     EXPECT_EQ(animation.getCurrentFrame(), 0);
     EXPECT_TRUE(samePixels(window, expected.at(0))) << "frame 0 again";
+}
+
+// Whether two RGB images hold the same pixels; quicker than comparing colour by colour, for many frames.
+bool sameRgbPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != juce::Image::RGB ||
+        b.getFormat() != juce::Image::RGB)
+        return samePixels(a, b);
+    const juce::Image::BitmapData first(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second(b, juce::Image::BitmapData::readOnly);
+    if (first.pixelStride != second.pixelStride)
+        return samePixels(a, b);
+    const auto rowBytes = static_cast<size_t>(first.width * first.pixelStride);
+    for (int y = 0; y < first.height; ++y)
+        if (std::memcmp(first.getLinePointer(y), second.getLinePointer(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// The frames of the embedded file one after the other, over and over, as a player holding them all would show
+// them tick after tick.
+class FramesInOrder
+{
+public:
+    FramesInOrder() { restart(); }
+
+    const juce::Image& next()
+    {
+        if (!reader.readNextFrame())
+        {
+            restart();
+            reader.readNextFrame();
+        }
+        return reader.getImage();
+    }
+
+private:
+    void restart()
+    {
+        input = std::make_unique<juce::MemoryInputStream>(
+            BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize), false);
+        reader.open(*input);
+    }
+
+    std::unique_ptr<juce::MemoryInputStream> input;
+    GifFrameReader reader;
+};
+
+// The window as the editor leaves it when each tick repaints only the area the animation names: the same
+// picture as repainting all of it, tick after tick, through two cycles, also after paints that left the
+// frame out or covered it.
+TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnItsFrame)
+{
+    GifAnimation animation;
+    animation.load();
+    const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
+    juce::Image window(juce::Image::RGB, 720, 405, true);
+    // The editor fills its window black, then draws the background, at every paint.
+    const auto paint = [&](juce::Rectangle<int> area)
+    {
+        juce::Graphics g(window);
+        if (!g.reduceClipRegion(area))
+            return;
+        g.fillAll(juce::Colours::black);
+        animation.draw(g, wholeWindow.toFloat());
+    };
+
+    FramesInOrder expected;
+    paint(wholeWindow);
+    ASSERT_TRUE(samePixels(window, expected.next())) << "frame 0";
+
+    const juce::Rectangle<int> knob(45, 120, 64, 64);
+    for (int tick = 1; tick <= 2 * 265 + 2; ++tick)
+    {
+        animation.advanceFrame();
+        const auto area = animation.takeAreaToRepaint(wholeWindow);
+        // Once every frame has been reached, a tick after an ordinary paint repaints the turning knot only.
+        const bool afterExtraPaint = tick % 100 == 8 || tick % 100 == 52;
+        if (tick > 265 && !afterExtraPaint)
+        {
+            EXPECT_LT(area.getWidth() * area.getHeight(),
+                      wholeWindow.getWidth() * wholeWindow.getHeight() / 2)
+                << "tick " << tick << " repaints " << area.toString();
+        }
+        paint(area);
+        ASSERT_TRUE(sameRgbPixels(window, expected.next())) << "tick " << tick << ", frame " << tick % 265;
+
+        // A knob redrawn between ticks: the window's paint draws no frame there, only black.
+        if (tick % 100 == 7)
+            paint(knob);
+        // The bypass cover drawn over part of the window.
+        if (tick % 100 == 51)
+        {
+            juce::Graphics g(window);
+            g.reduceClipRegion(knob);
+            g.fillAll(juce::Colours::red);
+            animation.noteAreaPaintedOver(knob);
+        }
+    }
 }
 #endif
 } // namespace

@@ -26,6 +26,20 @@ struct Decoded
     std::vector<DecodedFrame> frames;
 };
 
+// How many images a reader that only checks them, as the animation does when it opens, finds in the bytes.
+size_t countCheckedImages(const Bytes& bytes)
+{
+    juce::MemoryInputStream input(bytes.data(), bytes.size(), false);
+    GifFrameReader reader;
+    size_t count = 0;
+    if (reader.open(input))
+        for (size_t calls = 0; !reader.hasFinished() && calls <= bytes.size(); ++calls)
+            if (reader.skipNextFrame())
+                ++count;
+    return count;
+}
+
+// Decodes every image; checking them must find the same number.
 Decoded decode(const Bytes& bytes)
 {
     juce::MemoryInputStream input(bytes.data(), bytes.size(), false);
@@ -46,6 +60,7 @@ Decoded decode(const Bytes& bytes)
         if (reader.readNextFrame())
             result.frames.push_back({reader.getImage(), reader.getImageBounds()});
     }
+    EXPECT_EQ(countCheckedImages(bytes), result.frames.size()) << "checking finds what decoding finds";
     return result;
 }
 
@@ -424,6 +439,25 @@ TEST(GifFrameReader, ACutFileYieldsTheImagesThatEndedBeforeTheCut)
             EXPECT_TRUE(samePixels(decoded.frames[frame].image, whole.frames[frame].image))
                 << "frame " << frame << " cut at " << length;
     }
+}
+
+TEST(GifFrameReader, CodesAfterTheLastPixelAreNotRead)
+{
+    // Minimum code size 2: each clear, root, root fills two pixels and keeps the codes 3 bits wide. After the
+    // sixteenth pixel comes an entry code right after a clear, which the decoder would refuse.
+    std::vector<Code> codes;
+    for (int pair = 0; pair < 8; ++pair)
+        codes.insert(codes.end(), {{4, 3}, {2, 3}, {2, 3}});
+    codes.insert(codes.end(), {{4, 3}, {6, 3}});
+    GifBuilder gif;
+    gif.header(4, 4, fourColours);
+    appendCodes(gif, codes);
+    gif.image(solidImage(0, 0, 4, 4, 1)).trailer();
+
+    const auto decoded = decode(gif.data());
+
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    expectPixels(decoded.frames[0].image, std::vector<juce::Colour>(16, blue));
 }
 
 TEST(GifFrameReader, ComesToAnEndOnDataMadeOnlyOfClearCodes)

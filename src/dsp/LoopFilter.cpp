@@ -12,6 +12,12 @@
 #define MOONSIFT_LOOP_FILTER_SSE2 0
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MOONSIFT_LOOP_FILTER_VECTORS 1
+#else
+#define MOONSIFT_LOOP_FILTER_VECTORS 0
+#endif
+
 namespace
 {
 // Attack and release of the envelope, in seconds: the centre rises with the level over a couple of seconds
@@ -80,125 +86,173 @@ float lfoOscillator(float sine)
     return 0.5f + 0.5f * sine;
 }
 
-#if MOONSIFT_LOOP_FILTER_SSE2
+// The design's vector kernel takes this many samples at a time.
+constexpr int lanes = 8;
+
+#if MOONSIFT_LOOP_FILTER_VECTORS
+// Eight samples at a time: two or four registers per value, whose chains of dependent operations then run
+// side by side. Vector arithmetic rounds lane by lane as scalar arithmetic does, so the kernels below
+// repeat the scalar formulas operation for operation.
+using Floats = float __attribute__((vector_size(4 * lanes)));
+using Ints = int __attribute__((vector_size(4 * lanes)));
+using Doubles = double __attribute__((vector_size(8 * lanes)));
+using Masks = long long __attribute__((vector_size(8 * lanes)));
+#define MOONSIFT_ALWAYS_INLINE inline __attribute__((always_inline))
+
 // The C library's float sine, evaluated as it does it: in double, the angle reduced by the nearest multiple
 // of pi/2 (rounded half up), then a degree-7 odd or degree-8 even polynomial with its minimax coefficients,
 // rounded once to float. Against the library it agrees on every float from 0 to 2 pi; prepare checks that
 // the library in use is that one before the LFO relies on it.
-constexpr double sineCoefficients[] = {-0x1.555545995a603p-3, 0x1.1107605230bc4p-7, -0x1.994eb3774cf24p-13};
-constexpr double cosineCoefficients[] = {1.0, -0x1.ffffffd0c621cp-2, 0x1.55553e1068f19p-5,
-                                         -0x1.6c087e89a359dp-10, 0x1.99343027bf8c3p-16};
+constexpr double sine1 = -0x1.555545995a603p-3, sine2 = 0x1.1107605230bc4p-7, sine3 = -0x1.994eb3774cf24p-13;
+constexpr double cosine1 = -0x1.ffffffd0c621cp-2, cosine2 = 0x1.55553e1068f19p-5,
+                 cosine3 = -0x1.6c087e89a359dp-10, cosine4 = 0x1.99343027bf8c3p-16;
 constexpr double quadrantsPerRadianScaled = 0x1.45F306DC9C883p+23; // 2^24 x 2 / pi
 constexpr double quarterTurn = 0x1.921FB54442D18p0;
 constexpr float smallestPolynomialSine = 0x1p-12f; // below this the sine is the angle itself
 constexpr float largestVectorAngle = 6.2832f;      // the range the agreement was checked over
 
-__m128d select(__m128d mask, __m128d whenSet, __m128d otherwise) noexcept
+template <typename Mask> MOONSIFT_ALWAYS_INLINE bool anyLane(Mask mask) noexcept
 {
-    return _mm_or_pd(_mm_and_pd(mask, whenSet), _mm_andnot_pd(mask, otherwise));
+    auto any = mask[0];
+    for (int j = 1; j < lanes; ++j)
+        any |= mask[j];
+    return any != 0;
 }
 
-inline __m128d sineOfTwo(__m128d x) noexcept
+// The sine of a group of angles in [0, largestVectorAngle).
+MOONSIFT_ALWAYS_INLINE void sineOfGroup(const Floats& angle, Floats& result) noexcept
 {
-    const __m128i scaled = _mm_cvttpd_epi32(_mm_mul_pd(x, _mm_set1_pd(quadrantsPerRadianScaled)));
-    const __m128i quadrant = _mm_srai_epi32(_mm_add_epi32(scaled, _mm_set1_epi32(0x800000)), 24);
-    const __m128d r = _mm_sub_pd(x, _mm_mul_pd(_mm_cvtepi32_pd(quadrant), _mm_set1_pd(quarterTurn)));
-    const __m128d r2 = _mm_mul_pd(r, r);
+    const Doubles x = __builtin_convertvector(angle, Doubles);
+    const Ints scaled = __builtin_convertvector(x * quadrantsPerRadianScaled, Ints);
+    const Ints quadrant = (scaled + 0x800000) >> 24;
+    const Doubles r = x - __builtin_convertvector(quadrant, Doubles) * quarterTurn;
+    const Doubles r2 = r * r;
 
-    const __m128d r3 = _mm_mul_pd(r, r2);
-    const __m128d sineHigh =
-        _mm_add_pd(_mm_set1_pd(sineCoefficients[1]), _mm_mul_pd(r2, _mm_set1_pd(sineCoefficients[2])));
-    const __m128d r7 = _mm_mul_pd(r3, r2);
-    const __m128d sineLow = _mm_add_pd(r, _mm_mul_pd(r3, _mm_set1_pd(sineCoefficients[0])));
-    const __m128d sine = _mm_add_pd(sineLow, _mm_mul_pd(r7, sineHigh));
+    const Doubles r3 = r * r2;
+    const Doubles sineHigh = sine2 + r2 * sine3;
+    const Doubles r7 = r3 * r2;
+    const Doubles sine = (r + r3 * sine1) + r7 * sineHigh;
 
-    const __m128d r4 = _mm_mul_pd(r2, r2);
-    const __m128d cosineHigh =
-        _mm_add_pd(_mm_set1_pd(cosineCoefficients[3]), _mm_mul_pd(r2, _mm_set1_pd(cosineCoefficients[4])));
-    const __m128d cosineLow =
-        _mm_add_pd(_mm_set1_pd(cosineCoefficients[0]), _mm_mul_pd(r2, _mm_set1_pd(cosineCoefficients[1])));
-    const __m128d r6 = _mm_mul_pd(r4, r2);
-    const __m128d cosineMid = _mm_add_pd(cosineLow, _mm_mul_pd(r4, _mm_set1_pd(cosineCoefficients[2])));
-    const __m128d cosine = _mm_add_pd(cosineMid, _mm_mul_pd(r6, cosineHigh));
+    const Doubles r4 = r2 * r2;
+    const Doubles cosineHigh = cosine3 + r2 * cosine4;
+    const Doubles cosineLow = 1.0 + r2 * cosine1;
+    const Doubles r6 = r4 * r2;
+    const Doubles cosine = (cosineLow + r4 * cosine2) + r6 * cosineHigh;
 
-    // Each double lane holds its quadrant twice: odd quadrants take the cosine, the upper two the negative.
-    const __m128i quadrantPerLane = _mm_unpacklo_epi32(quadrant, quadrant);
-    const __m128d odd = _mm_castsi128_pd(
-        _mm_cmpeq_epi32(_mm_and_si128(quadrantPerLane, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
-    const __m128d negative =
-        _mm_castsi128_pd(_mm_slli_epi64(_mm_and_si128(quadrantPerLane, _mm_set_epi32(0, 2, 0, 2)), 62));
-    return _mm_xor_pd(select(odd, cosine, sine), negative);
+    // Odd quadrants take the cosine, the upper two the negative.
+    const Masks odd = __builtin_convertvector((quadrant & 1) != 0, Masks);
+    const Masks negative = __builtin_convertvector((quadrant & 2) != 0, Masks);
+    const Doubles value = odd ? cosine : sine;
+    const Floats rounded = __builtin_convertvector(negative ? -value : value, Floats);
+    result = angle < smallestPolynomialSine ? angle : rounded;
 }
 
-// The C library's sine of four angles in [0, largestVectorAngle).
-__m128 sineOfFour(__m128 angle) noexcept
+// A group of samples' processLoopFilters centre and designLoopFilter's series, each value rounded where the
+// scalar code rounds it. False, with nothing written, when a lane needs the library's functions instead:
+// an angle outside the checked range, or a centre beyond the series' limit (the tangent's argument stays
+// within its limit whenever w0 does).
+struct RunDesign
 {
-    const __m128 high = _mm_movehl_ps(angle, angle);
-    const __m128 sine = _mm_movelh_ps(_mm_cvtpd_ps(sineOfTwo(_mm_cvtps_pd(angle))),
-                                      _mm_cvtpd_ps(sineOfTwo(_mm_cvtps_pd(high))));
-    const __m128 tiny = _mm_cmplt_ps(angle, _mm_set1_ps(smallestPolynomialSine));
-    return _mm_or_ps(_mm_and_ps(tiny, angle), _mm_andnot_ps(tiny, sine));
+    const float* phase;
+    const float* envelope;
+    float* b0;
+    float* a1;
+    float* a2;
+    float lfo;
+    double radiansPerHertz;
+    bool librarySine;
+};
+
+MOONSIFT_ALWAYS_INLINE bool designGroup(const RunDesign& run, int i, float& lastCentre) noexcept
+{
+    Floats phase, envelope;
+    std::memcpy(&phase, run.phase + i, sizeof phase);
+    std::memcpy(&envelope, run.envelope + i, sizeof envelope);
+    const Floats angle = lfoRadiansPerCycle * phase;
+    Floats sine;
+    if (run.librarySine)
+    {
+        for (int j = 0; j < lanes; ++j)
+            sine[j] = std::sin(angle[j]);
+    }
+    else
+    {
+        if (anyLane(!(angle >= 0.0f && angle < largestVectorAngle)))
+            return false;
+        sineOfGroup(angle, sine);
+    }
+    const Floats oscillator = 0.5f + 0.5f * sine;
+    const Floats cutoff = lowestCentre + centreRange * (oscillator + (envelope - oscillator) * run.lfo);
+
+    const Doubles w0 = __builtin_convertvector(cutoff, Doubles) * run.radiansPerHertz;
+    if (anyLane((w0 > seriesLimit) | (w0 < -seriesLimit)))
+        return false;
+    const Doubles scaledW0 = w0 * 0.1;
+    const Doubles x = (widestBandwidth < scaledW0 ? widestBandwidth : scaledW0) * 0.5;
+
+    const Doubles x2 = x * x;
+    const Doubles x4 = x2 * x2;
+    const Doubles x8 = x4 * x4;
+    const Doubles tanLow = (1.0 + (1.0 / 3.0) * x2) + x4 * (2.0 / 15.0 + x2 * (17.0 / 315.0));
+    const Doubles tanHigh = 62.0 / 2835.0 + x2 * (1382.0 / 155925.0);
+    const Doubles t = x * (tanLow + x8 * tanHigh);
+
+    const Doubles w2 = w0 * w0;
+    const Doubles w4 = w2 * w2;
+    const Doubles w8 = w4 * w4;
+    const Doubles cosLow = (1.0 - 0.5 * w2) + w4 * (1.0 / 24.0 - (1.0 / 720.0) * w2);
+    const Doubles cosHigh = (1.0 / 40320.0 - (1.0 / 3628800.0) * w2) + (1.0 / 479001600.0) * w4;
+    const Doubles cosW0 = cosLow + w8 * cosHigh;
+
+    const Doubles n = 1.0 / (1.0 + t);
+    const Floats b0 = __builtin_convertvector(t * n, Floats);
+    const Floats a1 = __builtin_convertvector(-2.0 * cosW0 * n, Floats);
+    const Floats a2 = __builtin_convertvector((1.0 - t) * n, Floats);
+    std::memcpy(run.b0 + i, &b0, sizeof b0);
+    std::memcpy(run.a1 + i, &a1, sizeof a1);
+    std::memcpy(run.a2 + i, &a2, sizeof a2);
+    lastCentre = cutoff[lanes - 1];
+    return true;
+}
+
+// The whole groups that designGroup takes; returns where the rest begins, for the scalar design.
+// `done` flags the groups it designed.
+MOONSIFT_ALWAYS_INLINE int designGroups(const RunDesign& run, int numSamples, bool* done,
+                                        float& lastCentre) noexcept
+{
+    int i = 0;
+    for (; i + lanes <= numSamples; i += lanes)
+        done[i / lanes] = designGroup(run, i, lastCentre);
+    return i;
+}
+
+int designGroupsBaseline(const RunDesign& run, int numSamples, bool* done, float& lastCentre) noexcept
+{
+    return designGroups(run, numSamples, done, lastCentre);
+}
+
+__attribute__((target("avx2"))) int designGroupsWide(const RunDesign& run, int numSamples, bool* done,
+                                                     float& lastCentre) noexcept
+{
+    return designGroups(run, numSamples, done, lastCentre);
 }
 
 bool vectorSineMatchesLibraryOnAGrid()
 {
     // A library with another algorithm differs from this one on about one float in a hundred.
     constexpr int steps = 1 << 16;
-    for (int k = 0; k < steps; k += 4)
+    for (int k = 0; k < steps; k += lanes)
     {
-        alignas(16) float angles[4], sines[4];
-        for (int j = 0; j < 4; ++j)
+        Floats angles;
+        for (int j = 0; j < lanes; ++j)
             angles[j] = lfoRadiansPerCycle * ((float)(k + j) / (float)steps);
-        _mm_store_ps(sines, sineOfFour(_mm_load_ps(angles)));
-        for (int j = 0; j < 4; ++j)
+        Floats sines;
+        sineOfGroup(angles, sines);
+        for (int j = 0; j < lanes; ++j)
             if (sines[j] != std::sin(angles[j]))
                 return false;
     }
     return true;
-}
-
-struct DesignOfTwo
-{
-    __m128d b0, a1, a2;
-    bool withinSeries;
-};
-
-// designLoopFilter's arithmetic on two centres at once, operation for operation.
-DesignOfTwo designTwo(__m128d centreHz, double radiansPerHertz) noexcept
-{
-    const __m128d w0 = _mm_mul_pd(centreHz, _mm_set1_pd(radiansPerHertz));
-    const __m128d bandwidth = _mm_min_pd(_mm_set1_pd(widestBandwidth), _mm_mul_pd(w0, _mm_set1_pd(0.1)));
-    const __m128d x = _mm_mul_pd(bandwidth, _mm_set1_pd(0.5));
-
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    const __m128d outside = _mm_or_pd(_mm_cmpgt_pd(_mm_and_pd(x, absMask), _mm_set1_pd(tangentLimit)),
-                                      _mm_cmpgt_pd(_mm_and_pd(w0, absMask), _mm_set1_pd(seriesLimit)));
-
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d x2 = _mm_mul_pd(x, x);
-    const __m128d x4 = _mm_mul_pd(x2, x2);
-    const __m128d x8 = _mm_mul_pd(x4, x4);
-    const __m128d tanLow = _mm_add_pd(
-        _mm_add_pd(one, _mm_mul_pd(_mm_set1_pd(1.0 / 3.0), x2)),
-        _mm_mul_pd(x4, _mm_add_pd(_mm_set1_pd(2.0 / 15.0), _mm_mul_pd(x2, _mm_set1_pd(17.0 / 315.0)))));
-    const __m128d tanHigh =
-        _mm_add_pd(_mm_set1_pd(62.0 / 2835.0), _mm_mul_pd(x2, _mm_set1_pd(1382.0 / 155925.0)));
-    const __m128d t = _mm_mul_pd(x, _mm_add_pd(tanLow, _mm_mul_pd(x8, tanHigh)));
-
-    const __m128d w2 = _mm_mul_pd(w0, w0);
-    const __m128d w4 = _mm_mul_pd(w2, w2);
-    const __m128d w8 = _mm_mul_pd(w4, w4);
-    const __m128d cosLow = _mm_add_pd(
-        _mm_sub_pd(one, _mm_mul_pd(_mm_set1_pd(0.5), w2)),
-        _mm_mul_pd(w4, _mm_sub_pd(_mm_set1_pd(1.0 / 24.0), _mm_mul_pd(_mm_set1_pd(1.0 / 720.0), w2))));
-    const __m128d cosHigh =
-        _mm_add_pd(_mm_sub_pd(_mm_set1_pd(1.0 / 40320.0), _mm_mul_pd(_mm_set1_pd(1.0 / 3628800.0), w2)),
-                   _mm_mul_pd(_mm_set1_pd(1.0 / 479001600.0), w4));
-    const __m128d cosW0 = _mm_add_pd(cosLow, _mm_mul_pd(w8, cosHigh));
-
-    const __m128d n = _mm_div_pd(one, _mm_add_pd(one, t));
-    return {_mm_mul_pd(t, n), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-2.0), cosW0), n),
-            _mm_mul_pd(_mm_sub_pd(one, t), n), _mm_movemask_pd(outside) == 0};
 }
 #endif
 } // namespace
@@ -211,9 +265,10 @@ void LoopFilter::prepareLoopFilters(double newSampleRate)
     radiansPerHertz = juce::MathConstants<double>::twoPi / sampleRate;
     risingCoefficient = envelopeCoefficient(risingTime, inverseSampleRate);
     fallingCoefficient = envelopeCoefficient(fallingTime, inverseSampleRate);
-#if MOONSIFT_LOOP_FILTER_SSE2
+#if MOONSIFT_LOOP_FILTER_VECTORS
     static const bool matches = vectorSineMatchesLibraryOnAGrid();
     vectorSineMatchesLibrary = matches;
+    wideDesign = __builtin_cpu_supports("avx2");
 #endif
 
     design = juce::IIRCoefficients();
@@ -309,65 +364,20 @@ void LoopFilter::followEnvelopeAndLfo(const float* left, int numSamples, float f
 
 void LoopFilter::designBlock(int numSamples, float lfo) noexcept
 {
-    int i = 0;
-#if MOONSIFT_LOOP_FILTER_SSE2
-    const __m128 lfoBlend = _mm_set1_ps(lfo);
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const __m128 angle = _mm_mul_ps(_mm_set1_ps(lfoRadiansPerCycle), _mm_loadu_ps(phaseAt.data() + i));
-        __m128 sine;
-        const bool vectorSine =
-            vectorSineMatchesLibrary &&
-            _mm_movemask_ps(_mm_and_ps(_mm_cmpge_ps(angle, _mm_setzero_ps()),
-                                       _mm_cmplt_ps(angle, _mm_set1_ps(largestVectorAngle)))) == 0xf;
-        if (vectorSine)
-        {
-            sine = sineOfFour(angle);
-        }
-        else
-        {
-            alignas(16) float angles[4], sines[4];
-            _mm_store_ps(angles, angle);
-            for (int j = 0; j < 4; ++j)
-                sines[j] = std::sin(angles[j]);
-            sine = _mm_load_ps(sines);
-        }
-        const __m128 oscillator = _mm_add_ps(_mm_set1_ps(0.5f), _mm_mul_ps(_mm_set1_ps(0.5f), sine));
-        const __m128 e = _mm_loadu_ps(envelopeAt.data() + i);
-        const __m128 cutoff =
-            _mm_add_ps(_mm_set1_ps(lowestCentre),
-                       _mm_mul_ps(_mm_set1_ps(centreRange),
-                                  _mm_add_ps(oscillator, _mm_mul_ps(_mm_sub_ps(e, oscillator), lfoBlend))));
-
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128 pair = half == 0 ? cutoff : _mm_movehl_ps(cutoff, cutoff);
-            const auto d = designTwo(_mm_cvtps_pd(pair), radiansPerHertz);
-            const auto at = (size_t)(i + 2 * half);
-            if (d.withinSeries)
-            {
-                _mm_storel_pi(reinterpret_cast<__m64*>(b0At.data() + at), _mm_cvtpd_ps(d.b0));
-                _mm_storel_pi(reinterpret_cast<__m64*>(a1At.data() + at), _mm_cvtpd_ps(d.a1));
-                _mm_storel_pi(reinterpret_cast<__m64*>(a2At.data() + at), _mm_cvtpd_ps(d.a2));
-                continue;
-            }
-            alignas(16) float centres[4];
-            _mm_store_ps(centres, pair);
-            for (size_t j = 0; j < 2; ++j)
-            {
-                designLoopFilter(centres[j]);
-                b0At[at + j] = design.coefficients[0];
-                a1At[at + j] = design.coefficients[3];
-                a2At[at + j] = design.coefficients[4];
-            }
-        }
-        if (i + 4 >= numSamples)
-            _mm_store_ss(&centre, _mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 3, 3, 3)));
-    }
+    int scalarFrom = 0;
+    std::array<bool, maxBlockLength / lanes> designed{};
+    float vectorCentre = 0.0f;
+#if MOONSIFT_LOOP_FILTER_VECTORS
+    const RunDesign run{phaseAt.data(),  envelopeAt.data(),        b0At.data(), a1At.data(), a2At.data(), lfo,
+                        radiansPerHertz, !vectorSineMatchesLibrary};
+    scalarFrom = wideDesign ? designGroupsWide(run, numSamples, designed.data(), vectorCentre)
+                            : designGroupsBaseline(run, numSamples, designed.data(), vectorCentre);
 #endif
-    for (; i < numSamples; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const auto at = (size_t)i;
+        if (i < scalarFrom && designed[at / lanes])
+            continue;
         designLoopFilter(
             centreFor(lfoOscillator(std::sin(lfoRadiansPerCycle * phaseAt[at])), envelopeAt[at], lfo));
         b0At[at] = design.coefficients[0];
@@ -376,6 +386,8 @@ void LoopFilter::designBlock(int numSamples, float lfo) noexcept
     }
 
     const auto last = (size_t)numSamples - 1;
+    if (last < (size_t)scalarFrom && designed[last / lanes])
+        centre = vectorCentre;
     design.coefficients[0] = b0At[last];
     design.coefficients[1] = 0.0f;
     design.coefficients[2] = -b0At[last];

@@ -74,6 +74,7 @@ private:
     float risingCoefficient = 0.0f;
     float fallingCoefficient = 0.0f;
     bool vectorSineMatchesLibrary = false;
+    bool wideDesign = false;
 
     // A block's per-sample values between the stages.
     std::array<float, maxBlockLength> envelopeAt{};

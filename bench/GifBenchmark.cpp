@@ -1,8 +1,12 @@
+#include "BinaryData.h"
 #include "GifAnimation.h"
+#include "GifFrameReader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+
+#include <memory>
 
 namespace
 {
@@ -13,7 +17,7 @@ double heapInUse()
     return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
-// Opening the editor: decode every frame of the embedded animation.
+// Opening the editor: find and check every frame of the embedded animation.
 void loadEmbeddedAnimation(benchmark::State& state)
 {
     double heldBytes = 0.0;
@@ -33,22 +37,44 @@ void loadEmbeddedAnimation(benchmark::State& state)
 }
 BENCHMARK(loadEmbeddedAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One editor paint of the background: the timer has moved the counter one frame on.
-void drawOneFrame(benchmark::State& state)
+// Decoding one frame of the embedded file into pixels, the frames taken in order and over again.
+void decodeOneFrame(benchmark::State& state)
+{
+    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
+                                  false);
+    GifFrameReader reader;
+    reader.open(input);
+    const auto firstFrame = reader.getResumePoint();
+    for (auto _ : state)
+        if (!reader.readNextFrame())
+        {
+            reader.resumeFrom(firstFrame);
+            reader.readNextFrame();
+        }
+}
+BENCHMARK(decodeOneFrame)->Unit(benchmark::kMicrosecond);
+
+// One tick of the background and the paint of what it changed, once every frame has been reached (the
+// editor's own benchmarks add the rest of the window).
+void advanceAndDrawOneFrame(benchmark::State& state)
 {
     GifAnimation animation;
     animation.load();
-    juce::Image window(juce::Image::ARGB, 720, 405, true);
-    juce::Graphics g(window);
+    juce::Image window(juce::Image::RGB, 720, 405, true);
     const auto area = window.getBounds().toFloat();
-    animation.draw(g, area);
-
-    for (auto _ : state)
+    const auto tick = [&]
     {
         animation.advanceFrame();
-        animation.draw(g, area);
-    }
+        juce::Graphics g(window);
+        if (g.reduceClipRegion(animation.takeAreaToRepaint(window.getBounds())))
+            animation.draw(g, area);
+    };
+    for (int frame = 0; frame < animation.getNumFrames(); ++frame)
+        tick();
+
+    for (auto _ : state)
+        tick();
     state.counters["frames"] = animation.getNumFrames();
 }
-BENCHMARK(drawOneFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(advanceAndDrawOneFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

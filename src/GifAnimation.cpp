@@ -11,17 +11,28 @@ namespace
 // fewer, longer runs.
 constexpr int mergedGap = 8;
 
-// The first pixel from `from` on, before `to`, where two rows of RGB pixels differ (`to` if none). Runs of
-// equal pixels are passed over eight at a time.
+// The first pixel from `from` on, before `to`, where two rows of RGB pixels differ (`to` if none). Equal
+// bytes are passed over eight at a time.
 int firstDifference(const juce::PixelRGB* a, const juce::PixelRGB* b, int from, int to) noexcept
 {
-    constexpr int block = 8;
-    auto x = from;
-    while (x + block <= to && std::memcmp(a + x, b + x, block * sizeof(juce::PixelRGB)) == 0)
-        x += block;
-    while (x < to && std::memcmp(a + x, b + x, sizeof(juce::PixelRGB)) == 0)
-        ++x;
-    return x;
+    constexpr auto pixelBytes = sizeof(juce::PixelRGB);
+    const auto* first = reinterpret_cast<const juce::uint8*>(a);
+    const auto* second = reinterpret_cast<const juce::uint8*>(b);
+    auto byte = static_cast<size_t>(from) * pixelBytes;
+    const auto end = static_cast<size_t>(to) * pixelBytes;
+
+    for (; byte + 8 <= end; byte += 8)
+    {
+        juce::uint64 left, right;
+        std::memcpy(&left, first + byte, 8);
+        std::memcpy(&right, second + byte, 8);
+        if (left != right)
+            break;
+    }
+    for (; byte < end; ++byte)
+        if (first[byte] != second[byte])
+            return static_cast<int>(byte / pixelBytes);
+    return to;
 }
 
 // Makes each row of `picture` equal to `decoded` (both RGB, pixels side by side) and records the runs of

@@ -60,11 +60,19 @@ constexpr size_t copyOverrun = 16;
 // Zero bytes after the last code byte, so that a code is always read with one 8-byte load.
 constexpr size_t codePadding = 8;
 
-// Copies count indices from earlier output. Strings of up to 16 are moved as two loads and two stores, the
-// loads first: the source ends before the destination begins, so what it reads past its own end (perhaps
-// the destination itself) is never used, and what it writes past count is overwritten by the next string.
+// Copies count indices from earlier output. Strings of up to 8 are moved as one load and one store, of up
+// to 16 as two loads and two stores, the loads first: the source ends before the destination begins, so what
+// it reads past its own end (perhaps the destination itself) is never used, and what it writes past count is
+// overwritten by the next string.
 void copyString(juce::uint8* destination, const juce::uint8* source, size_t count) noexcept
 {
+    if (count <= 8)
+    {
+        juce::uint64 low;
+        std::memcpy(&low, source, 8);
+        std::memcpy(destination, &low, 8);
+        return;
+    }
     if (count <= copyOverrun)
     {
         juce::uint64 low, high;
@@ -327,6 +335,15 @@ void writePixels(juce::Image& target, const juce::uint8* indices, size_t count, 
     const bool hasAlpha = target.getFormat() == juce::Image::ARGB;
     const auto stride = static_cast<size_t>(data.pixelStride);
 
+    std::array<juce::uint32, 256> packedRgb{};
+    if (!hasAlpha)
+        for (size_t index = 0; index < palette.size(); ++index)
+        {
+            juce::PixelRGB pixel;
+            pixel.set(palette[index]);
+            std::memcpy(&packedRgb[index], &pixel, sizeof(pixel));
+        }
+
     for (size_t fileRow = 0; fileRow * width < count; ++fileRow)
     {
         auto* line = data.getLinePointer(rows[fileRow]);
@@ -336,6 +353,15 @@ void writePixels(juce::Image& target, const juce::uint8* indices, size_t count, 
         {
             for (size_t x = 0; x < pixels; ++x)
                 reinterpret_cast<juce::PixelARGB*>(line + x * stride)->set(palette[rowIndices[x]]);
+        }
+        else if (stride == sizeof(juce::PixelRGB) && pixels > 0)
+        {
+            // Each pixel is stored as four bytes, the fourth overwritten by the next pixel: whole-word stores
+            // instead of three bytes apiece. The last pixel of the row is stored exactly.
+            for (size_t x = 0; x + 1 < pixels; ++x)
+                std::memcpy(line + x * stride, &packedRgb[rowIndices[x]], sizeof(juce::uint32));
+            reinterpret_cast<juce::PixelRGB*>(line + (pixels - 1) * stride)
+                ->set(palette[rowIndices[pixels - 1]]);
         }
         else
         {

@@ -69,21 +69,25 @@ void delayLoop(benchmark::State& state)
 }
 BENCHMARK(delayLoop);
 
-// The filter's share of the delay loop: a redesign and two filter steps per sample.
+// The filter's share of the delay loop: the envelope and the LFO, a design per sample and two filter steps,
+// in the runs the loop hands it.
 void loopFilter(benchmark::State& state)
 {
     LoopFilter filter;
     filter.prepareLoopFilters(sampleRate);
     const BlockParameters defaults;
     const auto input = noiseBlock();
+    juce::AudioBuffer<float> output(channels, blockSize);
     for (auto _ : state)
     {
-        for (int i = 0; i < blockSize; ++i)
+        for (int start = 0; start < blockSize; start += LoopFilter::maxBlockLength)
         {
-            const auto out = filter.processLoopFilters(input.getSample(0, i), input.getSample(1, i),
-                                                       defaults.lfo, defaults.frequency);
-            benchmark::DoNotOptimize(out);
+            const auto length = juce::jmin(LoopFilter::maxBlockLength, blockSize - start);
+            filter.processLoopFilterBlock(input.getReadPointer(0, start), input.getReadPointer(1, start),
+                                          output.getWritePointer(0, start), output.getWritePointer(1, start),
+                                          length, defaults.lfo, defaults.frequency);
         }
+        benchmark::DoNotOptimize(output.getReadPointer(0));
     }
     reportRealTimeFactor(state);
 }

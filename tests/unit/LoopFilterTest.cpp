@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -180,6 +181,76 @@ TEST(LoopFilter, FullLfoFollowsTheLeftEnvelope)
         EXPECT_GE(centre, 200.0f + 1100.0f * amplitude * 0.8f) << amplitude;
         EXPECT_GT(centre, previous);
         previous = centre;
+    }
+}
+// The block path takes the per-sample steps in another order (all envelopes, then all designs, then the
+// filters), in vectors and with its own sine; the samples, the centre and the design must come out the
+// same to the bit. Bursts at twice full scale drive the centre past the design's series at the lower rates.
+TEST(LoopFilter, BlocksGiveTheSameSamplesAsSampleBySample)
+{
+    const struct
+    {
+        float lfo, rate;
+    } sweeps[] = {{0.8f, 2.0f}, {0.0f, 5.0f}, {1.0f, 0.5f}, {0.3f, 0.0f}};
+    const int lengths[] = {1, 3, 8, 13, 64, 100, LoopFilter::maxBlockLength};
+    for (const double sampleRate : {22050.0, 48000.0, 192000.0})
+        for (const auto& sweep : sweeps)
+        {
+            auto bySample = preparedFilter(sampleRate);
+            auto byBlock = preparedFilter(sampleRate);
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+            std::vector<float> left(LoopFilter::maxBlockLength), right(left.size());
+            std::vector<float> outLeft(left.size()), outRight(left.size());
+            for (int block = 0; block < 600; ++block)
+            {
+                const int length = lengths[(size_t)block % std::size(lengths)];
+                const float scale = (block / 100) % 2 == 0 ? 0.5f : 2.0f;
+                for (int i = 0; i < length; ++i)
+                {
+                    left[(size_t)i] = scale * noise(random);
+                    right[(size_t)i] = 0.3f * noise(random);
+                }
+                byBlock.processLoopFilterBlock(left.data(), right.data(), outLeft.data(), outRight.data(),
+                                               length, sweep.lfo, sweep.rate);
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto expected =
+                        bySample.processLoopFilters(left[(size_t)i], right[(size_t)i], sweep.lfo, sweep.rate);
+                    ASSERT_EQ(outLeft[(size_t)i], expected.left) << sampleRate << " Hz, block " << block;
+                    ASSERT_EQ(outRight[(size_t)i], expected.right) << sampleRate << " Hz, block " << block;
+                }
+                ASSERT_EQ(byBlock.getCentre(), bySample.getCentre());
+                for (int k = 0; k < 5; ++k)
+                    ASSERT_EQ(byBlock.getCoefficients().coefficients[k],
+                              bySample.getCoefficients().coefficients[k]);
+            }
+        }
+}
+
+// Against the design taken with the library's tangent and cosine in double: each coefficient is that value
+// rounded to float, give or take the last place.
+TEST(LoopFilter, BlockDesignsAreTheDoublePrecisionDesignInFloat)
+{
+    for (const double sampleRate : {22050.0, 44100.0, 96000.0, 192000.0})
+    {
+        auto filter = preparedFilter(sampleRate);
+        std::vector<float> input(LoopFilter::maxBlockLength, 0.25f), out(input.size());
+        for (int block = 0; block < 400; ++block)
+        {
+            const int length = 1 + block % LoopFilter::maxBlockLength;
+            filter.processLoopFilterBlock(input.data(), input.data(), out.data(), out.data(), length, 0.5f,
+                                          5.0f);
+            const double w0 = twoPi * (double)filter.getCentre() / sampleRate;
+            const double t = std::tan(w0 / 20.0);
+            const double expected[] = {t / (1.0 + t), -2.0 * std::cos(w0) / (1.0 + t), (1.0 - t) / (1.0 + t)};
+            const auto* c = filter.getCoefficients().coefficients;
+            const float actual[] = {c[0], c[3], c[4]};
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(actual[k], expected[k], std::abs(expected[k]) * 0x1p-23)
+                    << sampleRate << ", " << k;
+            ASSERT_EQ(c[2], -c[0]);
+        }
     }
 }
 } // namespace

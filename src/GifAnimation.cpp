@@ -11,15 +11,14 @@ namespace
 // fewer, longer runs.
 constexpr int mergedGap = 8;
 
-// The first pixel from `from` on, before `to`, where two rows of RGB pixels differ (`to` if none). Equal
-// bytes are passed over eight at a time.
-int firstDifference(const juce::PixelRGB* a, const juce::PixelRGB* b, int from, int to) noexcept
+// The first element from `from` on, before `to`, where two rows of elements of elementBytes bytes differ
+// (`to` if none). Equal bytes are passed over eight at a time.
+template <size_t elementBytes> int firstDifference(const void* a, const void* b, int from, int to) noexcept
 {
-    constexpr auto pixelBytes = sizeof(juce::PixelRGB);
-    const auto* first = reinterpret_cast<const juce::uint8*>(a);
-    const auto* second = reinterpret_cast<const juce::uint8*>(b);
-    auto byte = static_cast<size_t>(from) * pixelBytes;
-    const auto end = static_cast<size_t>(to) * pixelBytes;
+    const auto* first = static_cast<const juce::uint8*>(a);
+    const auto* second = static_cast<const juce::uint8*>(b);
+    auto byte = static_cast<size_t>(from) * elementBytes;
+    const auto end = static_cast<size_t>(to) * elementBytes;
 
     for (; byte + 8 <= end; byte += 8)
     {
@@ -31,42 +30,47 @@ int firstDifference(const juce::PixelRGB* a, const juce::PixelRGB* b, int from, 
     }
     for (; byte < end; ++byte)
         if (first[byte] != second[byte])
-            return static_cast<int>(byte / pixelBytes);
+            return static_cast<int>(byte / elementBytes);
     return to;
 }
 
-// Makes each row of `picture` equal to `decoded` (both RGB, pixels side by side) and records the runs of
-// pixels it had to write.
-void takeChangedPixels(const juce::Image::BitmapData& decoded, const juce::Image::BitmapData& picture,
-                       GifFrameChange& change)
+// Calls takeRun(x, length) for each run of a row where `now` differs from `before`, runs closer than
+// mergedGap joined.
+template <size_t elementBytes, typename TakeRun>
+void forEachChangedRun(const void* now, const void* before, int width, TakeRun&& takeRun)
 {
-    const auto width = picture.width;
-    for (int y = 0; y < picture.height; ++y)
+    for (auto x = firstDifference<elementBytes>(now, before, 0, width); x < width;)
     {
-        const auto* source = reinterpret_cast<const juce::PixelRGB*>(decoded.getLinePointer(y));
-        auto* target = reinterpret_cast<juce::PixelRGB*>(picture.getLinePointer(y));
-
-        for (auto x = firstDifference(source, target, 0, width); x < width;)
+        auto lastChanged = x;
+        for (;;)
         {
-            auto lastChanged = x;
-            for (;;)
-            {
-                const auto searchEnd = juce::jmin(width, lastChanged + mergedGap + 2);
-                const auto next = firstDifference(source, target, lastChanged + 1, searchEnd);
-                if (next == searchEnd)
-                    break;
-                lastChanged = next;
-            }
-
-            const auto length = lastChanged - x + 1;
-            change.runs.push_back({static_cast<juce::uint16>(x), static_cast<juce::uint16>(y),
-                                   static_cast<juce::uint16>(length)});
-            change.pixels.insert(change.pixels.end(), source + x, source + lastChanged + 1);
-            std::memcpy(target + x, source + x, static_cast<size_t>(length) * sizeof(juce::PixelRGB));
-            change.bounds = change.bounds.getUnion({x, y, length, 1});
-            x = firstDifference(source, target, lastChanged + 1, width);
+            const auto searchEnd = juce::jmin(width, lastChanged + mergedGap + 2);
+            const auto next = firstDifference<elementBytes>(now, before, lastChanged + 1, searchEnd);
+            if (next == searchEnd)
+                break;
+            lastChanged = next;
         }
+        takeRun(x, lastChanged - x + 1);
+        x = firstDifference<elementBytes>(now, before, lastChanged + 1, width);
     }
+}
+
+// Writes a run of new pixels into a row of the picture and records it in the change.
+void takeRun(GifFrameChange& change, juce::PixelRGB* row, int x, int y, int length,
+             const juce::PixelRGB* pixels)
+{
+    change.runs.push_back(
+        {static_cast<juce::uint16>(x), static_cast<juce::uint16>(y), static_cast<juce::uint16>(length)});
+    change.pixels.insert(change.pixels.end(), pixels, pixels + length);
+    std::memcpy(row + x, pixels, static_cast<size_t>(length) * sizeof(juce::PixelRGB));
+    change.bounds = change.bounds.getUnion({x, y, length, 1});
+}
+
+juce::PixelRGB opaque(juce::PixelARGB colour) noexcept
+{
+    juce::PixelRGB pixel;
+    pixel.set(colour);
+    return pixel;
 }
 } // namespace
 
@@ -270,38 +274,85 @@ void GifAnimation::movePictureTo(int index)
 
 void GifAnimation::decodeIntoPicture(int index, bool keepChange)
 {
-    // Every frame was checked when the animation was loaded, so it decodes again now.
+    // Every frame was checked when the animation was loaded, so it decodes again now. Frames that fill
+    // every pixel row after row are compared with the picture as palette indices, eight at a time, where the
+    // palette is the same as the picture's; colours are looked up only for the pixels that changed.
     const auto& frame = frames[static_cast<std::size_t>(index)];
-    if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
+    if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
         return;
 
-    const auto& decoded = reader->getImage();
-    if (!picture.isValid() || picture.getBounds() != decoded.getBounds())
+    const auto size = reader->getImageBounds().toNearestInt();
+    const auto width = size.getWidth();
+    const auto height = size.getHeight();
+    const auto pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (!picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
     {
-        // A software image holds RGB pixels as they are on every platform, so changes are plain copies.
-        picture = juce::Image(juce::Image::RGB, decoded.getWidth(), decoded.getHeight(), true,
-                              juce::SoftwareImageType());
+        // A software image holds RGB pixels side by side on every platform, so changes are plain copies.
+        picture = juce::Image(juce::Image::RGB, width, height, true, juce::SoftwareImageType());
+        pictureIndices.clear();
         keepChange = false;
     }
 
     GifFrameChange change;
+    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+    const auto targetRow = [&](int y) { return reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(y)); };
+
+    const bool rowAfterRow = !reader->getImageIsInterlaced() && reader->getDecodedPixelCount() == pixelCount;
+    if (rowAfterRow)
     {
-        const juce::Image::BitmapData source(decoded, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
-        if (decoded.getFormat() == juce::Image::RGB && source.pixelStride == target.pixelStride)
+        const auto* indices = reader->getIndices();
+        const auto& palette = reader->getPalette();
+        const bool samePalette = pictureIndices.size() == pixelCount &&
+                                 std::memcmp(palette.data(), picturePalette.data(), sizeof(palette)) == 0;
+        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
+        for (int y = 0; y < height; ++y)
         {
-            takeChangedPixels(source, target, change);
+            const auto* rowIndices = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
+            auto* row = targetRow(y);
+            if (samePalette)
+            {
+                const auto* before =
+                    pictureIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+                forEachChangedRun<1>(rowIndices, before, width,
+                                     [&](int x, int length)
+                                     {
+                                         for (int i = 0; i < length; ++i)
+                                             colours[static_cast<size_t>(i)] =
+                                                 opaque(palette[rowIndices[x + i]]);
+                                         takeRun(change, row, x, y, length, colours.data());
+                                     });
+            }
+            else
+            {
+                for (int x = 0; x < width; ++x)
+                    colours[static_cast<size_t>(x)] = opaque(palette[rowIndices[x]]);
+                forEachChangedRun<sizeof(juce::PixelRGB)>(
+                    colours.data(), row, width,
+                    [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
+            }
         }
-        else
+        pictureIndices.assign(indices, indices + pixelCount);
+        picturePalette = palette;
+    }
+    else
+    {
+        // Interlaced or cut short: the reader paints the frame, and the picture takes its pixels.
+        pictureIndices.clear();
+        if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
+            return;
+        const juce::Image::BitmapData source(reader->getImage(), juce::Image::BitmapData::readOnly);
+        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
+        for (int y = 0; y < height; ++y)
         {
-            // A platform whose native images are not plain RGB: the frame is copied whole and its change is
-            // not kept.
-            for (int y = 0; y < target.height; ++y)
-                for (int x = 0; x < target.width; ++x)
-                    target.setPixelColour(x, y, source.getPixelColour(x, y));
-            keepChange = false;
+            for (int x = 0; x < width; ++x)
+                colours[static_cast<size_t>(x)] = opaque(source.getPixelColour(x, y).getPixelARGB());
+            auto* row = targetRow(y);
+            forEachChangedRun<sizeof(juce::PixelRGB)>(
+                colours.data(), row, width,
+                [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
         }
     }
+
     areaToRepaint = areaToRepaint.getUnion(keepChange ? change.bounds : picture.getBounds());
     if (keepChange)
     {

@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -99,6 +100,9 @@ private:
     juce::Image picture;
     int pictureFrame = -1;
     std::vector<GifFrameChange> changes; // one per frame, in file order
+    // The picture's palette indices and their colours, when it was decoded from them row after row.
+    std::vector<juce::uint8> pictureIndices;
+    std::array<juce::PixelARGB, 256> picturePalette{};
     juce::Rectangle<int> areaToRepaint;
 
     int currentFrame = 0;

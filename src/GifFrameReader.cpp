@@ -410,12 +410,17 @@ bool GifFrameReader::open(juce::InputStream& input)
 
 bool GifFrameReader::readNextFrame()
 {
-    return readFrame(true);
+    return readFrame(Decoding::pixels);
 }
 
 bool GifFrameReader::skipNextFrame()
 {
-    return readFrame(false);
+    return readFrame(Decoding::check);
+}
+
+bool GifFrameReader::readNextFrameIndices()
+{
+    return readFrame(Decoding::indices);
 }
 
 GifFrameReader::ResumePoint GifFrameReader::getResumePoint() const
@@ -433,7 +438,7 @@ bool GifFrameReader::resumeFrom(const ResumePoint& point)
     return true;
 }
 
-bool GifFrameReader::readFrame(bool decodePixels)
+bool GifFrameReader::readFrame(Decoding decoding)
 {
     while (!finished)
     {
@@ -445,7 +450,7 @@ bool GifFrameReader::readFrame(bool decodePixels)
             return finish();
 
         if (introducer == imageSeparator)
-            return readImage(decodePixels) || finish();
+            return readImage(decoding) || finish();
 
         // Any other byte between blocks is passed over.
     }
@@ -502,7 +507,7 @@ bool GifFrameReader::readExtension()
     return true;
 }
 
-bool GifFrameReader::readImage(bool decodePixels)
+bool GifFrameReader::readImage(Decoding decoding)
 {
     juce::uint8 descriptor[9];
     if (!readBytes(descriptor, 9))
@@ -538,7 +543,7 @@ bool GifFrameReader::readImage(bool decodePixels)
     codeStream.resize(codeBytes + codePadding, 0);
     size_t decodedPixels = 0;
     DecodeResult result;
-    if (decodePixels)
+    if (decoding != Decoding::check)
     {
         indices.resize(pixelCount + copyOverrun);
         result = decodeLzw(codeStream.data(), codeBytes, minimumCodeSize, indices.data(), pixelCount,
@@ -559,7 +564,7 @@ bool GifFrameReader::readImage(bool decodePixels)
     if (!accepted)
         return false;
 
-    if (decodePixels)
+    if (decoding == Decoding::pixels)
     {
         // A current image that nobody else holds any more is reused (cleared first, unless every pixel is
         // about to be written): a player that reads frame after frame then paints into the same memory
@@ -577,6 +582,8 @@ bool GifFrameReader::readImage(bool decodePixels)
         writePixels(image, indices.data(), decodedPixels, rowOrder, palette);
     }
     imageHasAlpha = hasAlpha;
+    imageIsInterlaced = (packed & 0x40) != 0;
+    decodedPixelCount = decoding == Decoding::check ? 0 : decodedPixels;
     imageBounds = juce::Rectangle<int>(left, top, width, height).toFloat();
     if (!codeStreamComplete)
         finished = true;

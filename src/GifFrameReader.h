@@ -26,6 +26,11 @@ public:
     // answer for the cost of reading the codes without painting a pixel.
     bool skipNextFrame();
 
+    // Like readNextFrame(), but leaves the pixels as palette indices instead of painting the current image:
+    // getIndices() holds the first getDecodedPixelCount() of them in file order (rows top to bottom unless
+    // the image is interlaced), getPalette() the colours they stand for.
+    bool readNextFrameIndices();
+
     // True once no further image can be read.
     bool hasFinished() const noexcept { return finished; }
 
@@ -48,13 +53,24 @@ public:
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     // Whether the last image read or checked has a transparent colour (and so decodes to ARGB).
     bool getImageHasAlpha() const noexcept { return imageHasAlpha; }
+    bool getImageIsInterlaced() const noexcept { return imageIsInterlaced; }
+    const juce::uint8* getIndices() const noexcept { return indices.data(); }
+    size_t getDecodedPixelCount() const noexcept { return decodedPixelCount; }
+    const std::array<juce::PixelARGB, 256>& getPalette() const noexcept { return palette; }
 
 private:
     bool readBytes(void* destination, int numBytes);
     bool readColourTable(int numColours);
     bool readExtension();
-    bool readFrame(bool decodePixels);
-    bool readImage(bool decodePixels);
+    // How far an image is taken: its codes checked, decoded to palette indices, or painted.
+    enum class Decoding
+    {
+        check,
+        indices,
+        pixels
+    };
+    bool readFrame(Decoding decoding);
+    bool readImage(Decoding decoding);
     bool readCodeStream();
     bool finish();
 
@@ -67,6 +83,8 @@ private:
     juce::Image image;
     juce::Rectangle<float> imageBounds;
     bool imageHasAlpha = false;
+    bool imageIsInterlaced = false;
+    size_t decodedPixelCount = 0;
     bool finished = true;
 
     // The current image's LZW data with its sub-blocks joined; kept between images to reuse its

@@ -35,16 +35,14 @@ constexpr std::int32_t atanBound1 = 0x3f300000; // 11/16
 constexpr std::int32_t atanBound2 = 0x3f980000; // 19/16
 constexpr std::int32_t atanBound3 = 0x401c0000; // 39/16
 
-// pi/2 in two parts for the sine's argument reduction, and the Taylor coefficients of sine and cosine,
-// enough for double precision on [-pi/4, pi/4].
-constexpr double halfPiHigh = 1.5707963267948966;
-constexpr double halfPiLow = 6.123233995736766e-17;
-constexpr double twoOverPi = 0.6366197723675814;
-constexpr double sinPoly[] = {-1.0 / 6.0,        1.0 / 120.0,        -1.0 / 5040.0,         1.0 / 362880.0,
-                              -1.0 / 39916800.0, 1.0 / 6227020800.0, -1.0 / 1307674368000.0};
-constexpr double cosPoly[] = {
-    -1.0 / 2.0,       1.0 / 24.0,        -1.0 / 720.0,         1.0 / 40320.0,
-    -1.0 / 3628800.0, 1.0 / 479001600.0, -1.0 / 87178291200.0, 1.0 / 20922789888000.0};
+// pi/2 in three parts for the sine's argument reduction (the first two exact in few bits, so that a quadrant
+// number times them is exact), and the minimax polynomials of sine and cosine on [-pi/4, pi/4] for float.
+constexpr float halfPiFirst = 1.5703125f;
+constexpr float halfPiSecond = 4.837512969970703125e-4f;
+constexpr float halfPiThird = 7.54978995489188216e-8f;
+constexpr float twoOverPiFloat = 0.636619772f;
+constexpr float sinPoly[] = {-1.6666654611e-1f, 8.3321608736e-3f, -1.9515295891e-4f};
+constexpr float cosPoly[] = {4.166664568298827e-2f, -1.388731625493765e-3f, 2.443315711809948e-5f};
 
 std::int32_t bitsOf(float value) noexcept
 {
@@ -100,41 +98,23 @@ float arctangent(float t) noexcept
 
 void sineAndCosine(float phase, float& sine, float& cosine) noexcept
 {
-    const double d = phase;
-    const double n = std::nearbyint(d * twoOverPi);
-    // Within a quarter turn of 0 the argument is its own reduction, signed zero included.
-    const double r = n == 0.0 ? d : (d - n * halfPiHigh) - n * halfPiLow;
-    const double r2 = r * r;
-    const double s =
-        r + r * r2 *
-                (sinPoly[0] +
-                 r2 * (sinPoly[1] +
-                       r2 * (sinPoly[2] +
-                             r2 * (sinPoly[3] + r2 * (sinPoly[4] + r2 * (sinPoly[5] + r2 * sinPoly[6]))))));
-    const double c =
-        1.0 + r2 * (cosPoly[0] +
-                    r2 * (cosPoly[1] +
-                          r2 * (cosPoly[2] +
-                                r2 * (cosPoly[3] +
-                                      r2 * (cosPoly[4] +
-                                            r2 * (cosPoly[5] + r2 * (cosPoly[6] + r2 * cosPoly[7])))))));
-    const double sineOfR = r == 0.0 ? r : s; // sin(-0) = -0
-    const auto quadrant = (int)n & 3;
-    const double sinValue = (quadrant & 1) != 0 ? c : sineOfR;
-    const double cosValue = (quadrant & 1) != 0 ? sineOfR : c;
-    sine = (float)((quadrant & 2) != 0 ? -sinValue : sinValue);
-    cosine = (float)(((quadrant + 1) & 2) != 0 ? -cosValue : cosValue);
+    const int n = (int)std::nearbyint(phase * twoOverPiFloat);
+    const auto q = (float)n;
+    const float r = ((phase - q * halfPiFirst) - q * halfPiSecond) - q * halfPiThird;
+    const float r2 = r * r;
+    const float s = r + r * r2 * (sinPoly[0] + r2 * (sinPoly[1] + r2 * sinPoly[2]));
+    const float c = (1.0f - 0.5f * r2) + r2 * r2 * (cosPoly[0] + r2 * (cosPoly[1] + r2 * cosPoly[2]));
+    const auto quadrant = n & 3;
+    const float sinValue = (quadrant & 1) != 0 ? c : s;
+    const float cosValue = (quadrant & 1) != 0 ? s : c;
+    sine = (quadrant & 2) != 0 ? -sinValue : sinValue;
+    cosine = ((quadrant + 1) & 2) != 0 ? -cosValue : cosValue;
 }
 
 #if MOONSIFT_SPECTRAL_SSE2
 __m128 select(__m128 mask, __m128 whenSet, __m128 otherwise) noexcept
 {
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
-}
-
-__m128d select(__m128d mask, __m128d whenSet, __m128d otherwise) noexcept
-{
-    return _mm_or_pd(_mm_and_pd(mask, whenSet), _mm_andnot_pd(mask, otherwise));
 }
 
 __m128 atLeast(__m128i bits, std::int32_t bound) noexcept
@@ -234,40 +214,33 @@ __m128d wrap(__m128d d) noexcept
     return _mm_sub_pd(d, _mm_mul_pd(fullTurn, turns));
 }
 
-__m128d evaluate(__m128d r2, const double* coefficients, int count) noexcept
+// The scalar form's operations, four phases at a time.
+void sineAndCosine(__m128 phase, __m128& sine, __m128& cosine) noexcept
 {
-    __m128d sum = _mm_set1_pd(coefficients[count - 1]);
-    for (int i = count - 2; i >= 0; --i)
-        sum = _mm_add_pd(_mm_set1_pd(coefficients[i]), _mm_mul_pd(r2, sum));
-    return sum;
-}
-
-void sineAndCosine(__m128d d, __m128d& sine, __m128d& cosine) noexcept
-{
-    const __m128i n = _mm_cvtpd_epi32(_mm_mul_pd(d, _mm_set1_pd(twoOverPi)));
-    const __m128d nd = _mm_cvtepi32_pd(n);
-    const __m128d reduced = _mm_sub_pd(_mm_sub_pd(d, _mm_mul_pd(nd, _mm_set1_pd(halfPiHigh))),
-                                       _mm_mul_pd(nd, _mm_set1_pd(halfPiLow)));
-    const __m128d r = select(_mm_cmpeq_pd(nd, _mm_setzero_pd()), d, reduced);
-    const __m128d r2 = _mm_mul_pd(r, r);
-    const __m128d series = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), evaluate(r2, sinPoly, 7)));
-    const __m128d s = select(_mm_cmpeq_pd(r, _mm_setzero_pd()), r, series); // sin(-0) = -0
-    const __m128d c = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(r2, evaluate(r2, cosPoly, 8)));
-
-    // The two quadrant numbers widened to one 64-bit mask per lane.
-    const auto laneMask = [](__m128i bitsPerLane)
+    const __m128i n = _mm_cvtps_epi32(_mm_mul_ps(phase, _mm_set1_ps(twoOverPiFloat)));
+    const __m128 q = _mm_cvtepi32_ps(n);
+    const __m128 r = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(phase, _mm_mul_ps(q, _mm_set1_ps(halfPiFirst))),
+                                           _mm_mul_ps(q, _mm_set1_ps(halfPiSecond))),
+                                _mm_mul_ps(q, _mm_set1_ps(halfPiThird)));
+    const __m128 r2 = _mm_mul_ps(r, r);
+    const auto poly = [r2](const float* c)
     {
-        const __m128i set = _mm_cmpeq_epi32(bitsPerLane, _mm_setzero_si128());
-        return _mm_castsi128_pd(
-            _mm_xor_si128(_mm_shuffle_epi32(set, _MM_SHUFFLE(1, 1, 0, 0)), _mm_set1_epi32(-1)));
+        return _mm_add_ps(_mm_set1_ps(c[0]),
+                          _mm_mul_ps(r2, _mm_add_ps(_mm_set1_ps(c[1]), _mm_mul_ps(r2, _mm_set1_ps(c[2])))));
     };
-    const __m128d swapped = laneMask(_mm_and_si128(n, _mm_set1_epi32(1)));
-    const __m128d sineNegated = laneMask(_mm_and_si128(n, _mm_set1_epi32(2)));
-    const __m128d cosineNegated =
-        laneMask(_mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(2)));
-    const __m128d signBit = _mm_set1_pd(-0.0);
-    sine = _mm_xor_pd(select(swapped, c, s), _mm_and_pd(sineNegated, signBit));
-    cosine = _mm_xor_pd(select(swapped, s, c), _mm_and_pd(cosineNegated, signBit));
+    const __m128 s = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(r, r2), poly(sinPoly)));
+    const __m128 c = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_set1_ps(0.5f), r2)),
+                                _mm_mul_ps(_mm_mul_ps(r2, r2), poly(cosPoly)));
+
+    const __m128i one = _mm_set1_epi32(1), two = _mm_set1_epi32(2);
+    const auto isSet = [](__m128i bits)
+    { return _mm_castsi128_ps(_mm_cmpeq_epi32(bits, _mm_setzero_si128())); };
+    const __m128 notSwapped = isSet(_mm_and_si128(n, one));
+    const __m128 sineKept = isSet(_mm_and_si128(n, two));
+    const __m128 cosineKept = isSet(_mm_and_si128(_mm_add_epi32(n, one), two));
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    sine = _mm_xor_ps(select(notSwapped, s, c), _mm_andnot_ps(sineKept, signBit));
+    cosine = _mm_xor_ps(select(notSwapped, c, s), _mm_andnot_ps(cosineKept, signBit));
 }
 
 __m128d lowHalf(__m128 v) noexcept
@@ -381,13 +354,11 @@ void polarToCartesian(const float* magnitudes, const float* phases, float* re, f
 #if MOONSIFT_SPECTRAL_SSE2
     for (; k + 4 <= n; k += 4)
     {
-        const __m128 p = _mm_loadu_ps(phases + k);
-        __m128d sinLow, cosLow, sinHigh, cosHigh;
-        sineAndCosine(lowHalf(p), sinLow, cosLow);
-        sineAndCosine(highHalf(p), sinHigh, cosHigh);
+        __m128 sines, cosines;
+        sineAndCosine(_mm_loadu_ps(phases + k), sines, cosines);
         const __m128 m = _mm_loadu_ps(magnitudes + k);
-        _mm_storeu_ps(re + k, _mm_mul_ps(m, narrow(cosLow, cosHigh)));
-        _mm_storeu_ps(im + k, _mm_mul_ps(m, narrow(sinLow, sinHigh)));
+        _mm_storeu_ps(re + k, _mm_mul_ps(m, cosines));
+        _mm_storeu_ps(im + k, _mm_mul_ps(m, sines));
     }
 #endif
     for (; k < n; ++k)

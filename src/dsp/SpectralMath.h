@@ -4,9 +4,9 @@
 //
 // Magnitude and angle reproduce the C library's float hypot and atan2 bit for bit (the angle by the same
 // algorithm, the magnitude by its exact double-precision form); the phase wrap is the shifter's double-
-// precision wrap. Sine and cosine are evaluated in double and rounded once, so they are the correctly rounded
-// values, which the C library's float versions match in all but about one case in a hundred, and then by one
-// unit in the last place.
+// precision wrap. These feed the phases the shifter accumulates, where a rounding difference can move a bin
+// for good. Sine and cosine only rebuild the spectrum from its polar form, where an error stays as small as it
+// is: they are float polynomials, within a unit or two in the last place.
 namespace SpectralMath
 {
 // magnitude[k] = hypot(re[k], im[k]) and phase[k] = atan2(im[k], re[k]), in float.

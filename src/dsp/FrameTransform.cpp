@@ -1,6 +1,15 @@
 #include "FrameTransform.h"
 
+#include "VectorClones.h"
+
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MOONSIFT_TRANSFORM_SSE2 1
+#else
+#define MOONSIFT_TRANSFORM_SSE2 0
+#endif
 
 namespace
 {
@@ -16,11 +25,13 @@ struct Stage
 constexpr std::array<Stage, 4> stageShapes{{{2, 64}, {8, 16}, {32, 4}, {128, 1}}};
 
 // Four butterflies' inputs, one from each quarter of a group, never overlap: telling the compiler so lets it
-// run `length` butterflies four at a time.
+// run `length` butterflies four at a time. Inlined, so that the stages are built for each processor the
+// transform is cloned for.
 template <typename Twiddles>
-void radix4Group(float* __restrict r0, float* __restrict i0, float* __restrict r1, float* __restrict i1,
-                 float* __restrict r2, float* __restrict i2, float* __restrict r3, float* __restrict i3,
-                 const Twiddles& t, int length) noexcept
+inline __attribute__((always_inline)) void
+radix4Group(float* __restrict r0, float* __restrict i0, float* __restrict r1, float* __restrict i1,
+            float* __restrict r2, float* __restrict i2, float* __restrict r3, float* __restrict i3,
+            const Twiddles& t, int length) noexcept
 {
     for (int i = 0; i < length; ++i)
     {
@@ -43,6 +54,19 @@ void radix4Group(float* __restrict r0, float* __restrict i0, float* __restrict r
         i1[i] = s5i - s4r;
         r3[i] = s5r - s4i;
         i3[i] = s5i + s4r;
+    }
+}
+
+// A whole radix-4 stage, its group length fixed so that every loop has a known count.
+template <int length, typename Twiddles>
+inline __attribute__((always_inline)) void runRadix4Stage(float* xr, float* xi, const Twiddles& t) noexcept
+{
+    for (int group = 0; group < FrameTransform::size; group += 4 * length)
+    {
+        float* r = xr + group;
+        float* i = xi + group;
+        radix4Group(r, i, r + length, i + length, r + 2 * length, i + 2 * length, r + 3 * length,
+                    i + 3 * length, t, length);
     }
 }
 
@@ -175,37 +199,95 @@ void FrameTransform::buildInverseTables()
     splitIm[size / 2] = 0.0f;
 }
 
-void FrameTransform::forward(const float* input, float* re, float* im) noexcept
+void FrameTransform::runFirstStages(const float* input, float* xr, float* xi) const noexcept
+{
+    const auto& t = forwardStages[0];
+#if MOONSIFT_TRANSFORM_SSE2
+    const __m128 zero = _mm_setzero_ps();
+    for (int c = 0; c < 16; ++c)
+    {
+        const float* base = input + 4 * (c / 4) + 16 * (c % 4);
+        __m128 even[4], odd[4];
+        for (int u = 0; u < 4; ++u)
+        {
+            const __m128 a = _mm_loadu_ps(base + 64 * u);
+            const __m128 b = _mm_loadu_ps(base + 64 * u + 256);
+            even[u] = _mm_add_ps(a, b);
+            odd[u] = _mm_sub_ps(a, _mm_sub_ps(b, zero));
+        }
+        // Butterfly k of the group (k = 0 takes the pairs' sums, k = 1 their differences), the same
+        // operations as radix4Group's.
+        __m128 outRe[8], outIm[8];
+        for (int k = 0; k < 2; ++k)
+        {
+            const __m128* r = k == 0 ? even : odd;
+            const auto w = [&](const std::array<float, size / 4>& table)
+            { return _mm_set1_ps(table[(size_t)k]); };
+            const __m128 s0r = _mm_sub_ps(_mm_mul_ps(r[1], w(t.re1)), _mm_mul_ps(zero, w(t.im1)));
+            const __m128 s0i = _mm_add_ps(_mm_mul_ps(r[1], w(t.im1)), _mm_mul_ps(zero, w(t.re1)));
+            const __m128 s1r = _mm_sub_ps(_mm_mul_ps(r[2], w(t.re2)), _mm_mul_ps(zero, w(t.im2)));
+            const __m128 s1i = _mm_add_ps(_mm_mul_ps(r[2], w(t.im2)), _mm_mul_ps(zero, w(t.re2)));
+            const __m128 s2r = _mm_sub_ps(_mm_mul_ps(r[3], w(t.re3)), _mm_mul_ps(zero, w(t.im3)));
+            const __m128 s2i = _mm_add_ps(_mm_mul_ps(r[3], w(t.im3)), _mm_mul_ps(zero, w(t.re3)));
+            const __m128 s3r = _mm_add_ps(s0r, s2r), s3i = _mm_add_ps(s0i, s2i);
+            const __m128 s4r = _mm_sub_ps(s0r, s2r), s4i = _mm_sub_ps(s0i, s2i);
+            const __m128 s5r = _mm_sub_ps(r[0], s1r), s5i = _mm_sub_ps(zero, s1i);
+            const __m128 d0r = _mm_add_ps(r[0], s1r), d0i = _mm_add_ps(zero, s1i);
+            outRe[4 + k] = _mm_sub_ps(d0r, s3r);
+            outIm[4 + k] = _mm_sub_ps(d0i, s3i);
+            outRe[k] = _mm_add_ps(d0r, s3r);
+            outIm[k] = _mm_add_ps(d0i, s3i);
+            outRe[2 + k] = _mm_add_ps(s5r, s4i);
+            outIm[2 + k] = _mm_sub_ps(s5i, s4r);
+            outRe[6 + k] = _mm_sub_ps(s5r, s4i);
+            outIm[6 + k] = _mm_add_ps(s5i, s4r);
+        }
+        // Lane i1 holds group 16 i1 + c, whose eight outputs start at 128 i1 + 8 c.
+        for (int half4 = 0; half4 < 2; ++half4)
+        {
+            __m128* re4 = outRe + 4 * half4;
+            __m128* im4 = outIm + 4 * half4;
+            _MM_TRANSPOSE4_PS(re4[0], re4[1], re4[2], re4[3]);
+            _MM_TRANSPOSE4_PS(im4[0], im4[1], im4[2], im4[3]);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                _mm_storeu_ps(xr + 128 * lane + 8 * c + 4 * half4, re4[lane]);
+                _mm_storeu_ps(xi + 128 * lane + 8 * c + 4 * half4, im4[lane]);
+            }
+        }
+    }
+#else
+    for (int o = 0; o < size; o += 2)
+    {
+        const float a = input[inputOrder[(size_t)o]];
+        const float b = input[inputOrder[(size_t)o + 1]];
+        xr[o + 1] = a - (b - 0.0f);
+        xi[o + 1] = 0.0f;
+        xr[o] = a + b;
+        xi[o] = 0.0f;
+    }
+    for (int group = 0; group < size; group += 8)
+        radix4Group(xr + group, xi + group, xr + group + 2, xi + group + 2, xr + group + 4, xi + group + 4,
+                    xr + group + 6, xi + group + 6, t, 2);
+#endif
+}
+
+MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re, float* im) noexcept
 {
     float* const xr = workRe.data();
     float* const xi = workIm.data();
+    // Innermost: digit-reversed pairs through a radix-2 butterfly with twiddle 0. The frame's imaginary parts
+    // are zero, and so the butterfly's product with the twiddle (1, 0) is the input exactly and its imaginary
+    // part +0: the sums and differences of the pairs are its whole result.
+    //
+    // The first radix-4 stage then combines four such pairs into a group of eight. Group 16 i1 + c reads the
+    // inputs i1 + 4 (c / 4) + 16 (c % 4) + 64 u (and 256 further), u = 0 to 3: for i1 = 0 to 3 those are four
+    // neighbours, so four groups are worked at once, one in each lane, and transposed into place.
+    runFirstStages(input, xr, xi);
 
-    // Innermost: digit-reversed pairs through a radix-2 butterfly with twiddle 0 (multiplied out, not
-    // skipped: the product decides the sign of a zero). The frame's imaginary parts are zero.
-    const float wr = firstTwiddleRe, wi = firstTwiddleIm;
-    for (int o = 0; o < size; o += 2)
-    {
-        const float ar = input[inputOrder[(size_t)o]];
-        const float br = input[inputOrder[(size_t)o + 1]];
-        const float sr = br * wr - 0.0f * wi;
-        const float si = br * wi + 0.0f * wr;
-        xr[o + 1] = ar - sr;
-        xi[o + 1] = 0.0f - si;
-        xr[o] = ar + sr;
-        xi[o] = 0.0f + si;
-    }
-
-    for (size_t s = 0; s < stageShapes.size(); ++s)
-    {
-        const int length = stageShapes[s].length;
-        for (int group = 0; group < size; group += 4 * length)
-        {
-            float* r = xr + group;
-            float* i = xi + group;
-            radix4Group(r, i, r + length, i + length, r + 2 * length, i + 2 * length, r + 3 * length,
-                        i + 3 * length, forwardStages[s], length);
-        }
-    }
+    runRadix4Stage<stageShapes[1].length>(xr, xi, forwardStages[1]);
+    runRadix4Stage<stageShapes[2].length>(xr, xi, forwardStages[2]);
+    runRadix4Stage<stageShapes[3].length>(xr, xi, forwardStages[3]);
 
     for (int k = 0; k < bins; ++k)
     {
@@ -214,23 +296,24 @@ void FrameTransform::forward(const float* input, float* re, float* im) noexcept
     }
 }
 
-void FrameTransform::inverse(const float* re, const float* im, float* output) noexcept
+MOONSIFT_AVX2_CLONES void FrameTransform::inverse(const float* re, const float* im, float* output) noexcept
 {
     // The even samples' spectrum is (X[k] + conj X[256-k]) / 2, the odd samples' (X[k] - conj X[256-k]) / 2
     // turned by e^(+2 pi i k/512). Twice the first plus i times twice the second, transformed back, is 512
     // times the frame, even samples in the real parts and odd ones in the imaginary.
     float* const zr = workRe.data();
     float* const zi = workIm.data();
-    for (int k = 0; k < half; ++k)
+    // Bin 0 pairs with bin 256, both real.
+    zr[0] = re[0] + re[half];
+    zi[0] = re[0] - re[half];
+    for (int k = 1; k < half; ++k)
     {
         const auto a = (size_t)k;
         const auto b = (size_t)(half - k);
-        const float aI = k == 0 ? 0.0f : im[a];
-        const float bI = k == 0 ? 0.0f : im[b];
         const float evenR = re[a] + re[b];
-        const float evenI = aI - bI;
+        const float evenI = im[a] - im[b];
         const float diffR = re[a] - re[b];
-        const float diffI = aI + bI;
+        const float diffI = im[a] + im[b];
         const float oddR = diffR * splitRe[a] + diffI * splitIm[a];
         const float oddI = diffI * splitRe[a] - diffR * splitIm[a];
         zr[a] = evenR - oddI;

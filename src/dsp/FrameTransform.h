@@ -49,6 +49,8 @@ private:
 
     void buildForwardTables();
     void buildInverseTables();
+    // The innermost radix-2 stage and the first radix-4 stage, together.
+    void runFirstStages(const float* input, float* xr, float* xi) const noexcept;
 
     // Forward: where each output of the first (innermost) stage reads its input (the transform's digit
     // reversal), the innermost stage's twiddle, and the radix-4 stages.

@@ -29,6 +29,12 @@ file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
 target_sources(Moonsift PRIVATE ${moonsift_sources})
 target_include_directories(Moonsift PUBLIC "${PROJECT_SOURCE_DIR}/src")
+# The spectral loops take square roots of sums of squares, which never set errno: without the check the
+# compiler can run them four or eight bins at a time. The results are the same.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/dsp/SpectralMath.cpp"
+        PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+endif()
 
 set(moonsift_plugin_modules
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra

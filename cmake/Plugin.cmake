@@ -29,11 +29,13 @@ file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
 target_sources(Moonsift PRIVATE ${moonsift_sources})
 target_include_directories(Moonsift PUBLIC "${PROJECT_SOURCE_DIR}/src")
-# The spectral loops take square roots of sums of squares, which never set errno: without the check the
-# compiler can run them four or eight bins at a time. The results are the same.
+# The pitch shifter's loops over the bins select between values computed for every case, take square roots of
+# sums of squares and compare phases: none of it sets errno or raises a trap anyone reads, and telling the
+# compiler so lets it run them four or eight bins at a time. The results are the same floats.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/dsp/SpectralMath.cpp"
-        PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+    set_source_files_properties(
+        "${PROJECT_SOURCE_DIR}/src/dsp/SpectralMath.cpp" "${PROJECT_SOURCE_DIR}/src/dsp/PitchShifter.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-fno-trapping-math")
 endif()
 
 set(moonsift_plugin_modules

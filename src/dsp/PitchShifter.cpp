@@ -1,6 +1,7 @@
 #include "PitchShifter.h"
 
 #include "SpectralMath.h"
+#include "VectorClones.h"
 
 #include <cmath>
 
@@ -35,8 +36,6 @@ void PitchShifter::preparePitchShifter(int numChannels)
     constexpr double twoPi = juce::MathConstants<double>::twoPi;
     for (size_t k = 0; k < expectedAdvance.size(); ++k)
         expectedAdvance[k] = wrapPhase((float)(twoPi * (double)((k * hopSize) % fftSize) / fftSize));
-    for (size_t m = 0; m < binTurns.size(); ++m)
-        binTurns[m] = wrapPhase((float)(twoPi * (double)m / fftSize));
 
     fillHannWindow(analysisWindow.data(), fftSize);
     for (size_t j = 0; j < analysisWindow.size(); ++j)
@@ -65,8 +64,11 @@ void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
 {
     const float semitones = juce::jlimit(lowestPitch, highestPitch, pitch);
     const float requestedRatio = std::pow(2.0f, semitones / 12.0f);
-    shift.hopRatio = (int)std::round(requestedRatio * (float)hopSize);
-    shift.shiftRatio = (float)shift.hopRatio / (float)hopSize;
+    const auto hopRatio = (int)std::round(requestedRatio * (float)hopSize);
+    const auto newRatio = (float)hopRatio / (float)hopSize;
+    if (newRatio != shift.shiftRatio || shift.tabulatedLength == 0)
+        fillExpectedTurns(shift, hopRatio);
+    shift.shiftRatio = newRatio;
     shift.resampledLength = (int)std::floor((float)fftSize / shift.shiftRatio);
     // Before the first prepare there is no window to fill, and no frame will run.
     if (shift.resampledLength > (int)shift.synthesisWindowRoot.size())
@@ -88,6 +90,18 @@ void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
         shift.sourceFraction[k] = x - (float)shift.sourceIndex[k];
     }
     shift.tabulatedLength = length;
+}
+
+void PitchShifter::fillExpectedTurns(ChannelShift& shift, int hopRatio)
+{
+    // The expected advance of bin k, 2 pi k/8 a hop, scaled by a ratio of r/64 turns the phase by
+    // 2 pi (k r mod 512)/512 exactly.
+    for (size_t k = 0; k < shift.expectedTurn.size(); ++k)
+    {
+        const auto turn = (k * (size_t)hopRatio) % (size_t)fftSize;
+        shift.expectedTurn[k] =
+            wrapPhase((float)(juce::MathConstants<double>::twoPi * (double)turn / fftSize));
+    }
 }
 
 void PitchShifter::beginPitchBlock(float pitchLeft, float pitchRight)
@@ -161,7 +175,7 @@ void PitchShifter::runPitchShifter(juce::AudioBuffer<float>& buffer, int numChan
     samplesSinceFrame = count;
 }
 
-void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift)
+MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift)
 {
     // The last 512 inputs, oldest first, under the square root of the analysis window.
     const auto* inputRing = inputFifo.getReadPointer(channel);
@@ -196,7 +210,7 @@ void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const Ch
         outputRing[j - beforeWrap] += stretched[(size_t)j] * windowGain;
 }
 
-void PitchShifter::advancePhases(int channel, const ChannelShift& shift) noexcept
+MOONSIFT_AVX2_CLONES void PitchShifter::advancePhases(int channel, const ChannelShift& shift) noexcept
 {
     SpectralMath::magnitudesAndPhases(spectrumRe.data(), spectrumIm.data(), magnitudes.data(), phases.data(),
                                       bins);
@@ -204,18 +218,16 @@ void PitchShifter::advancePhases(int channel, const ChannelShift& shift) noexcep
     // Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies,
     // scaled by the ratio and accumulated into the output phase. The expected part of the scaled advance is
     // taken as the exact turn it makes, so that only the deviation is rounded.
-    auto* lastPhase = lastAnalysisPhase.getWritePointer(channel);
-    auto* outputPhase = synthesisPhase.getWritePointer(channel);
-    for (size_t k = 0; k < (size_t)bins; ++k)
-        scratch[k] = phases[k] - lastPhase[k] - expectedAdvance[k];
-    SpectralMath::wrapPhases(scratch.data(), scratch.data(), bins);
+    auto* __restrict lastPhase = lastAnalysisPhase.getWritePointer(channel);
+    auto* __restrict outputPhase = synthesisPhase.getWritePointer(channel);
+    const float ratio = shift.shiftRatio;
     for (size_t k = 0; k < (size_t)bins; ++k)
     {
-        const auto turn = binTurns[(k * (size_t)shift.hopRatio) % (size_t)fftSize];
-        scratch[k] = outputPhase[k] + (turn + scratch[k] * shift.shiftRatio);
+        const float deviation = SpectralMath::wrapPhase(phases[k] - lastPhase[k] - expectedAdvance[k]);
+        outputPhase[k] =
+            SpectralMath::wrapPhase(outputPhase[k] + (shift.expectedTurn[k] + deviation * ratio));
         lastPhase[k] = phases[k];
     }
-    SpectralMath::wrapPhases(scratch.data(), outputPhase, bins);
 
     SpectralMath::polarToCartesian(magnitudes.data(), outputPhase, spectrumRe.data(), spectrumIm.data(),
                                    bins);

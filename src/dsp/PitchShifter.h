@@ -51,8 +51,8 @@ private:
     {
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float shiftRatio = 1.0f;
-        // shiftRatio times the hop: the whole number of samples.
-        int hopRatio = hopSize;
+        // Per bin, the turn its expected advance makes when scaled by shiftRatio.
+        std::array<float, bins> expectedTurn{};
         int resampledLength = 0;
         int tabulatedLength = 0;
         // Per output sample of the stretched frame: the square root of its synthesis window, and where it
@@ -63,6 +63,7 @@ private:
     };
 
     static void beginChannelShift(ChannelShift& shift, float pitch);
+    static void fillExpectedTurns(ChannelShift& shift, int hopRatio);
     const ChannelShift& shiftFor(int channel) const noexcept { return channel == 0 ? leftShift : rightShift; }
     void runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift);
     void advancePhases(int channel, const ChannelShift& shift) noexcept;
@@ -84,9 +85,6 @@ private:
     // every frame would add up to a drift of whole radians within minutes and a held tone would fade and
     // return.
     std::array<float, bins> expectedAdvance{};
-    // The angles 2 pi m/512 in [-pi, pi): the expected advance of bin k scaled by a ratio of r/64 turns the
-    // phase by 2 pi (k r mod 512)/512, exactly.
-    std::array<float, fftSize> binTurns{};
     // The frame in time, with one spare entry past the end repeating the first sample for the stretch's
     // interpolation, and its spectrum. A real frame's spectrum is fixed by its lower 257 bins, the rest
     // being their mirrored conjugates, so only those are analysed and shifted.
@@ -95,7 +93,6 @@ private:
     std::array<float, bins> spectrumIm{};
     std::array<float, bins> magnitudes{};
     std::array<float, bins> phases{};
-    std::array<float, bins> scratch{};
     juce::AudioBuffer<float> lastAnalysisPhase;
     juce::AudioBuffer<float> synthesisPhase;
 

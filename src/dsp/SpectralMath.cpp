@@ -7,18 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define MOONSIFT_SPECTRAL_SSE2 1
-#else
-#define MOONSIFT_SPECTRAL_SSE2 0
-#endif
-
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
-constexpr double twoPi = 2.0 * pi;
-
 // The float arctangent's constants: pieces of atan at 0.5, 1, 1.5 and infinity, split into a high and a low
 // part, and the odd polynomial on the reduced argument, split into its even and odd halves.
 constexpr float atanHigh[] = {4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f, 1.5707962513e+00f};
@@ -164,35 +154,6 @@ inline float lengthOf(float re, float im) noexcept
     return (float)std::sqrt(r * r + i * i);
 }
 
-#if MOONSIFT_SPECTRAL_SSE2
-__m128d floorOf(__m128d q) noexcept
-{
-    const __m128d truncated = _mm_cvtepi32_pd(_mm_cvttpd_epi32(q));
-    return _mm_sub_pd(truncated, _mm_and_pd(_mm_cmpgt_pd(truncated, q), _mm_set1_pd(1.0)));
-}
-
-__m128d wrap(__m128d d) noexcept
-{
-    const __m128d fullTurn = _mm_set1_pd(twoPi);
-    const __m128d turns = floorOf(_mm_div_pd(_mm_add_pd(d, _mm_set1_pd(pi)), fullTurn));
-    return _mm_sub_pd(d, _mm_mul_pd(fullTurn, turns));
-}
-
-__m128d lowHalf(__m128 v) noexcept
-{
-    return _mm_cvtps_pd(v);
-}
-
-__m128d highHalf(__m128 v) noexcept
-{
-    return _mm_cvtps_pd(_mm_movehl_ps(v, v));
-}
-
-__m128 narrow(__m128d low, __m128d high) noexcept
-{
-    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-}
-#endif
 } // namespace
 
 namespace SpectralMath
@@ -205,12 +166,6 @@ float magnitude(float re, float im) noexcept
 float phase(float re, float im) noexcept
 {
     return arctangent2(im, re);
-}
-
-float wrapPhase(float phase) noexcept
-{
-    const double p = phase;
-    return (float)(p - twoPi * std::floor((p + pi) / twoPi));
 }
 
 float cosine(float phase) noexcept
@@ -236,20 +191,6 @@ MOONSIFT_AVX2_CLONES void magnitudesAndPhases(const float* __restrict re, const 
         magnitudes[k] = lengthOf(re[k], im[k]);
         phases[k] = arctangent2(im[k], re[k]);
     }
-}
-
-void wrapPhases(const float* phases, float* wrapped, int n) noexcept
-{
-    int k = 0;
-#if MOONSIFT_SPECTRAL_SSE2
-    for (; k + 4 <= n; k += 4)
-    {
-        const __m128 p = _mm_loadu_ps(phases + k);
-        _mm_storeu_ps(wrapped + k, narrow(wrap(lowHalf(p)), wrap(highHalf(p))));
-    }
-#endif
-    for (; k < n; ++k)
-        wrapped[k] = wrapPhase(phases[k]);
 }
 
 MOONSIFT_AVX2_CLONES void polarToCartesian(const float* __restrict magnitudes, const float* __restrict phases,

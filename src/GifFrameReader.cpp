@@ -55,8 +55,10 @@ private:
     size_t bit = 0;
 };
 
-// Room past the last pixel that copyString() may overwrite.
+// Room past the end of a string that copyString() may overwrite.
 constexpr size_t copyOverrun = 16;
+// The decoder's buffer starts with every root of the table, the image's indices after them.
+constexpr size_t rootArea = 256;
 // Zero bytes after the last code byte, so that a code is always read with one 8-byte load.
 constexpr size_t codePadding = 8;
 
@@ -201,34 +203,43 @@ DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCode
     return DecodeResult::imageComplete;
 }
 
-// Decodes the palette indices of `total` pixels in file order into `indices`, which has room for
-// copyOverrun more. Stops as soon as the last pixel is decoded; `written` tells how many were.
+// Decodes the palette indices of `total` pixels in file order into `buffer` + rootArea. Stops as soon as the
+// last pixel is decoded; `written` tells how many were.
 //
-// Every table entry's string already stands in the output, where its prefix string was written and followed
-// by the first index of the next string: an entry is only where it starts and how long it is, and decoding a
-// code copies its string from there.
-DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* indices,
+// Every table entry's string already stands in the buffer: a root in the root area before the output, any
+// other entry where its prefix string was written and followed by the first index of the next string. An
+// entry is only where it starts and how long it is, and decoding a code copies its string from there. The
+// output has room for the longest string past its end, so the last string is copied whole.
+DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* buffer,
                        size_t total, size_t& written)
 {
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
-    std::array<juce::uint32, maxCodes> start;
-    std::array<juce::uint16, maxCodes> length;
+    // One entry more than the table holds: once it is full, the entry a code would add goes there unused.
+    std::array<juce::uint32, maxCodes + 1> start;
+    std::array<juce::uint16, maxCodes + 1> length;
+    for (int root = 0; root < clearCode; ++root)
+    {
+        buffer[root] = static_cast<juce::uint8>(root);
+        start[static_cast<size_t>(root)] = static_cast<juce::uint32>(root);
+        length[static_cast<size_t>(root)] = 1;
+    }
 
     CodeReader reader(codes, numBytes);
     int codeSize = minimumCodeSize + 1;
     int nextCode = endCode + 1;
     bool afterClear = true;
-    size_t previousStart = 0; // where the previous code's string begins in the output
+    size_t previousStart = 0; // where the previous code's string begins in the buffer
     size_t previousLength = 0;
-    size_t done = 0;
+    size_t done = rootArea;
+    const size_t end = rootArea + total;
 
-    while (done < total)
+    while (done < end)
     {
         int code = 0;
         if (!reader.read(codeSize, code))
         {
-            written = done;
+            written = done - rootArea;
             return DecodeResult::codesRanOut;
         }
 
@@ -242,8 +253,7 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
         if (code == endCode)
             break;
 
-        auto* const out = indices + done;
-        const size_t room = total - done;
+        auto* const out = buffer + done;
 
         // Right after a clear only a root can follow; otherwise a code may name an entry that exists or the
         // one about to be made, never anything further.
@@ -251,7 +261,7 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
         {
             if (code >= clearCode)
             {
-                written = done;
+                written = done - rootArea;
                 return DecodeResult::malformed;
             }
             out[0] = static_cast<juce::uint8>(code);
@@ -263,47 +273,41 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
         }
         if (code > nextCode)
         {
-            written = done;
+            written = done - rootArea;
             return DecodeResult::malformed;
         }
 
         size_t stringLength;
-        if (code < clearCode)
-        {
-            out[0] = static_cast<juce::uint8>(code);
-            stringLength = 1;
-        }
-        else if (code < nextCode)
+        if (code < nextCode)
         {
             const auto index = static_cast<size_t>(code);
             stringLength = length[index];
-            copyString(out, indices + start[index], juce::jmin(stringLength, room));
+            copyString(out, buffer + start[index], stringLength);
         }
         else
         {
             // The entry about to be made: the previous string and its own first index.
             stringLength = previousLength + 1;
-            const auto first = indices[previousStart];
-            copyString(out, indices + previousStart, juce::jmin(previousLength, room));
-            if (previousLength < room)
-                out[previousLength] = first;
+            const auto first = buffer[previousStart];
+            copyString(out, buffer + previousStart, previousLength);
+            out[previousLength] = first;
         }
 
+        const auto entry = static_cast<size_t>(nextCode);
+        start[entry] = static_cast<juce::uint32>(previousStart);
+        length[entry] = static_cast<juce::uint16>(previousLength + 1);
         if (nextCode < maxCodes)
         {
-            const auto entry = static_cast<size_t>(nextCode);
-            start[entry] = static_cast<juce::uint32>(previousStart);
-            length[entry] = static_cast<juce::uint16>(previousLength + 1);
             ++nextCode;
             if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
                 ++codeSize;
         }
         previousStart = done;
         previousLength = stringLength;
-        done = juce::jmin(total, done + stringLength);
+        done += stringLength;
     }
 
-    written = done;
+    written = juce::jmin(done, end) - rootArea;
     return DecodeResult::imageComplete;
 }
 
@@ -416,6 +420,11 @@ bool GifFrameReader::readNextFrame()
 bool GifFrameReader::skipNextFrame()
 {
     return readFrame(Decoding::check);
+}
+
+const juce::uint8* GifFrameReader::getIndices() const noexcept
+{
+    return indices.data() + rootArea;
 }
 
 bool GifFrameReader::readNextFrameIndices()
@@ -545,7 +554,7 @@ bool GifFrameReader::readImage(Decoding decoding)
     DecodeResult result;
     if (decoding != Decoding::check)
     {
-        indices.resize(pixelCount + copyOverrun);
+        indices.resize(rootArea + pixelCount + maxCodes + copyOverrun);
         result = decodeLzw(codeStream.data(), codeBytes, minimumCodeSize, indices.data(), pixelCount,
                            decodedPixels);
     }
@@ -579,7 +588,7 @@ bool GifFrameReader::readImage(Decoding decoding)
             image = juce::Image(format, width, height, true, juce::NativeImageType());
         image.getProperties()->set("originalImageHadAlpha", hasAlpha);
         fillRowOrder(rowOrder, height, (packed & 0x40) != 0);
-        writePixels(image, indices.data(), decodedPixels, rowOrder, palette);
+        writePixels(image, indices.data() + rootArea, decodedPixels, rowOrder, palette);
     }
     imageHasAlpha = hasAlpha;
     imageIsInterlaced = (packed & 0x40) != 0;

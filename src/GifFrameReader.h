@@ -54,7 +54,7 @@ public:
     // Whether the last image read or checked has a transparent colour (and so decodes to ARGB).
     bool getImageHasAlpha() const noexcept { return imageHasAlpha; }
     bool getImageIsInterlaced() const noexcept { return imageIsInterlaced; }
-    const juce::uint8* getIndices() const noexcept { return indices.data(); }
+    const juce::uint8* getIndices() const noexcept;
     size_t getDecodedPixelCount() const noexcept { return decodedPixelCount; }
     const std::array<juce::PixelARGB, 256>& getPalette() const noexcept { return palette; }
 
@@ -92,7 +92,8 @@ private:
     // never be mistaken for the start of the next block.
     std::vector<juce::uint8> codeStream;
     bool codeStreamComplete = false;
-    // The current image's palette indices in file order, and the image row each file row fills.
+    // The current image's palette indices in file order, after the table's roots (see the decoder), and the
+    // image row each file row fills.
     std::vector<juce::uint8> indices;
     std::vector<int> rowOrder;
 };

@@ -74,8 +74,9 @@ inline __attribute__((always_inline)) void runRadix4Stage(float* xr, float* xi, 
 // butterfly combines four inputs a quarter of n apart and writes four outputs next to each other, each turned
 // by its twiddle. The runs over q are contiguous in both buffers.
 template <int n, int s, typename Twiddles>
-void inverseStage(const float* __restrict xr, const float* __restrict xi, float* __restrict yr,
-                  float* __restrict yi, const Twiddles& t) noexcept
+inline __attribute__((always_inline)) void inverseStage(const float* __restrict xr,
+                                                        const float* __restrict xi, float* __restrict yr,
+                                                        float* __restrict yi, const Twiddles& t) noexcept
 {
     constexpr int m = n / 4;
     for (int p = 0; p < m; ++p)

@@ -33,7 +33,11 @@ inline float wrapPhase(float phase) noexcept
     constexpr double pi = 3.141592653589793238462643383279502884;
     constexpr double twoPi = 2.0 * pi;
     const double p = phase;
-    const double turns = (p + pi) / twoPi;
+    // Multiplying by the reciprocal instead of dividing changes a quotient's rounding only where it lies
+    // within a unit in the last place of a whole number, that is for a phase within some 10^-16 of an odd
+    // multiple of pi, which no float near enough to be wrapped here is.
+    constexpr double turnsPerRadian = 1.0 / twoPi;
+    const double turns = (p + pi) * turnsPerRadian;
     const double bounded = (turns > -1.0e9) & (turns < 1.0e9) ? turns : 0.0;
     const auto truncated = (double)(std::int32_t)bounded;
     const double floored = truncated - (truncated > bounded ? 1.0 : 0.0);

@@ -60,6 +60,16 @@ TEST(SpectralMath, WrapMatchesTheDoublePrecisionFormula)
     for (const float edge : {3.1415927f, -3.1415927f, 3.1415925f, -3.1415925f, 0.0f, -0.0f})
         phases.push_back(edge);
     constexpr double pi = juce::MathConstants<double>::pi;
+    // Every float within 4096 units in the last place of an odd multiple of pi up to 64: where the turn count
+    // changes, and where a quotient's rounding could move it.
+    for (int multiple = -21; multiple <= 21; multiple += 2)
+    {
+        float p = (float)(multiple * pi);
+        for (int step = 0; step < 4096; ++step)
+            p = std::nextafter(p, -1000.0f);
+        for (int step = 0; step < 8192; ++step, p = std::nextafter(p, 1000.0f))
+            phases.push_back(p);
+    }
     for (size_t k = 0; k < phases.size(); ++k)
     {
         const double p = phases[k];

@@ -99,23 +99,33 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     picture = {};
     pictureFrame = -1;
     changes.clear();
+    checkedFrames = 0;
     input = std::make_unique<juce::MemoryInputStream>(data, numBytes, false);
     auto scanner = std::make_unique<GifFrameReader>();
     if (!scanner->open(*input))
         return;
 
+    // The images are found without reading their codes; whether the codes hold up is checked frame by frame
+    // as the counter first reaches each (frameExists()), and a frame that does not ends the animation before
+    // it, as a full check here would have. That changes nothing seen as long as every image has the same
+    // size, so that the frames left keep their places; otherwise all are checked now.
     backgroundColour = scanner->getBackgroundColour();
+    bool sameSizes = true;
     while (!scanner->hasFinished())
     {
         const auto start = scanner->getResumePoint();
-        if (scanner->skipNextFrame())
+        if (scanner->findNextFrame())
         {
             const auto bounds = scanner->getImageBounds();
             frames.push_back({start, !scanner->getImageHasAlpha(), bounds.getX(), bounds.getY(),
                               bounds.getWidth(), bounds.getHeight()});
+            sameSizes = sameSizes && bounds.getWidth() == frames.front().width &&
+                        bounds.getHeight() == frames.front().height;
         }
     }
     reader = std::move(scanner);
+    numFrames = static_cast<int>(frames.size());
+    checkFramesThrough(sameSizes ? 0 : numFrames - 1);
 
     holdsPicture = !frames.empty();
 
@@ -141,16 +151,59 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     areaToRepaint = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
 
     loopStartFrame = 0;
-    numFrames = static_cast<int>(frames.size());
     lastDrawnFrame = -1;
     // A reload with fewer frames must not leave the counter pointing past the end.
-    if (currentFrame >= numFrames)
+    if (!frameExists(currentFrame))
         currentFrame = loopStartFrame;
+}
+
+int GifAnimation::getNumFrames() const
+{
+    checkFramesThrough(numFrames - 1);
+    return numFrames;
+}
+
+bool GifAnimation::frameExists(int index) const
+{
+    checkFramesThrough(index);
+    return index < numFrames;
+}
+
+void GifAnimation::checkFramesThrough(int index) const
+{
+    while (checkedFrames <= index && checkedFrames < static_cast<int>(frames.size()))
+    {
+        const auto& frame = frames[static_cast<std::size_t>(checkedFrames)];
+        if (reader->resumeFrom(frame.start) && reader->skipNextFrame())
+            ++checkedFrames;
+        else
+            endFramesAt(checkedFrames);
+    }
+}
+
+void GifAnimation::endFramesAt(int index) const
+{
+    frames.resize(static_cast<std::size_t>(index));
+    if (changes.size() > frames.size())
+        changes.resize(frames.size());
+    numFrames = index;
 }
 
 void GifAnimation::advanceFrame()
 {
-    if (++currentFrame >= numFrames)
+    ++currentFrame;
+    // Where the picture is held, decoding a frame the first time checks it too.
+    const bool isUnchecked = currentFrame == checkedFrames && currentFrame < numFrames;
+    if (holdsPicture && isUnchecked)
+    {
+        if (movePictureTo(currentFrame))
+        {
+            ++checkedFrames;
+            return;
+        }
+        endFramesAt(currentFrame);
+    }
+    if (!frameExists(currentFrame))
         currentFrame = loopStartFrame;
     if (holdsPicture)
         movePictureTo(currentFrame);
@@ -220,7 +273,7 @@ bool GifAnimation::coversEverything(int index) const noexcept
 
 juce::Rectangle<float> GifAnimation::getFrameBounds(int index) const
 {
-    if (index < 0 || index >= numFrames)
+    if (index < 0 || !frameExists(index))
         return {};
 
     const auto& frame = frames[static_cast<std::size_t>(index)];
@@ -229,7 +282,7 @@ juce::Rectangle<float> GifAnimation::getFrameBounds(int index) const
 
 void GifAnimation::drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight)
 {
-    // Every frame was checked when the animation was loaded, so it decodes again now.
+    // Every frame was checked before the counter reached it, so it decodes now.
     const auto& frame = frames[static_cast<std::size_t>(index)];
     if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
         return;
@@ -254,10 +307,10 @@ void GifAnimation::noteAreaPaintedOver(juce::Rectangle<int> area)
     areaToRepaint = areaToRepaint.getUnion(area);
 }
 
-void GifAnimation::movePictureTo(int index)
+bool GifAnimation::movePictureTo(int index)
 {
     if (pictureFrame == index)
-        return;
+        return true;
 
     const int following = pictureFrame + 1 < numFrames ? pictureFrame + 1 : loopStartFrame;
     const bool isNextFrame = pictureFrame >= 0 && following == index;
@@ -267,19 +320,19 @@ void GifAnimation::movePictureTo(int index)
         applyChange(change);
         areaToRepaint = areaToRepaint.getUnion(change.bounds);
         pictureFrame = index;
-        return;
+        return true;
     }
-    decodeIntoPicture(index, isNextFrame);
+    return decodeIntoPicture(index, isNextFrame);
 }
 
-void GifAnimation::decodeIntoPicture(int index, bool keepChange)
+bool GifAnimation::decodeIntoPicture(int index, bool keepChange)
 {
-    // Every frame was checked when the animation was loaded, so it decodes again now. Frames that fill
+    // Every frame was checked before the counter reached it, so it decodes now. Frames that fill
     // every pixel row after row are compared with the picture as palette indices, eight at a time, where the
     // palette is the same as the picture's; colours are looked up only for the pixels that changed.
     const auto& frame = frames[static_cast<std::size_t>(index)];
     if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
-        return;
+        return false;
 
     const auto size = reader->getImageBounds().toNearestInt();
     const auto width = size.getWidth();
@@ -339,7 +392,7 @@ void GifAnimation::decodeIntoPicture(int index, bool keepChange)
         // Interlaced or cut short: the reader paints the frame, and the picture takes its pixels.
         pictureIndices.clear();
         if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
-            return;
+            return false;
         const juce::Image::BitmapData source(reader->getImage(), juce::Image::BitmapData::readOnly);
         std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
         for (int y = 0; y < height; ++y)
@@ -362,6 +415,7 @@ void GifAnimation::decodeIntoPicture(int index, bool keepChange)
         changes[static_cast<std::size_t>(index)] = std::move(change);
     }
     pictureFrame = index;
+    return true;
 }
 
 void GifAnimation::applyChange(const GifFrameChange& change)

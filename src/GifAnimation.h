@@ -43,8 +43,9 @@ struct GifFrameChange
 // no frames (a build without the animation, or data that does not decode) it draws the still
 // background instead.
 //
-// Only the compressed file is held (the embedded one in place, other data as a copy). Opening checks every
-// image once without painting it and notes where it starts; frames are decoded only when they are shown.
+// Only the compressed file is held (the embedded one in place, other data as a copy). Opening finds every
+// image and notes where it starts; an image's codes are checked when the counter first reaches it, and frames
+// are decoded only when they are shown.
 //
 // When every frame is opaque and covers the whole picture (the shipped animation), one picture is held and
 // kept at the current frame as the counter moves. The first time the counter reaches a frame it is decoded
@@ -75,23 +76,29 @@ public:
     int getCurrentFrame() const noexcept { return currentFrame; }
     int getLastDrawnFrame() const noexcept { return lastDrawnFrame; }
     int getLoopStartFrame() const noexcept { return loopStartFrame; }
-    int getNumFrames() const noexcept { return numFrames; }
+    // Checks whatever frames have not been checked yet (see load()).
+    int getNumFrames() const;
     juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
     // Where frame index sits, as fractions of the largest image: (0, 0, 1, 1) covers the whole area.
     juce::Rectangle<float> getFrameBounds(int index) const;
 
 private:
     void loadFromBytes(const void* data, std::size_t numBytes);
+    bool frameExists(int index) const;
+    void checkFramesThrough(int index) const;
+    void endFramesAt(int index) const;
     bool coversEverything(int index) const noexcept;
     void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight);
-    void movePictureTo(int index);
-    void decodeIntoPicture(int index, bool keepChange);
+    // Both return false when the frame does not decode.
+    bool movePictureTo(int index);
+    bool decodeIntoPicture(int index, bool keepChange);
     void applyChange(const GifFrameChange& change);
 
     juce::MemoryBlock ownBytes;
     std::unique_ptr<juce::MemoryInputStream> input;
     std::unique_ptr<GifFrameReader> reader;
-    std::vector<GifFrame> frames;
+    // Frames are checked on first use, and a bad one ends the list there: these change while it is read.
+    mutable std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
 
     // The held picture, for animations whose frames all cover it opaquely; pictureFrame is the frame it
@@ -99,7 +106,7 @@ private:
     bool holdsPicture = false;
     juce::Image picture;
     int pictureFrame = -1;
-    std::vector<GifFrameChange> changes; // one per frame, in file order
+    mutable std::vector<GifFrameChange> changes; // one per frame, in file order
     // The picture's palette indices and their colours, when it was decoded from them row after row.
     std::vector<juce::uint8> pictureIndices;
     std::array<juce::PixelARGB, 256> picturePalette{};
@@ -108,7 +115,8 @@ private:
     int currentFrame = 0;
     int lastDrawnFrame = 0;
     int loopStartFrame = 0;
-    int numFrames = 0;
+    mutable int numFrames = 0;
+    mutable int checkedFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GifAnimation)
 };

@@ -417,6 +417,11 @@ bool GifFrameReader::readNextFrame()
     return readFrame(Decoding::pixels);
 }
 
+bool GifFrameReader::findNextFrame()
+{
+    return readFrame(Decoding::structure);
+}
+
 bool GifFrameReader::skipNextFrame()
 {
     return readFrame(Decoding::check);
@@ -552,7 +557,11 @@ bool GifFrameReader::readImage(Decoding decoding)
     codeStream.resize(codeBytes + codePadding, 0);
     size_t decodedPixels = 0;
     DecodeResult result;
-    if (decoding != Decoding::check)
+    if (decoding == Decoding::structure && codeStreamComplete)
+    {
+        result = DecodeResult::imageComplete;
+    }
+    else if (decoding == Decoding::indices || decoding == Decoding::pixels)
     {
         indices.resize(rootArea + pixelCount + maxCodes + copyOverrun);
         result = decodeLzw(codeStream.data(), codeBytes, minimumCodeSize, indices.data(), pixelCount,
@@ -592,7 +601,7 @@ bool GifFrameReader::readImage(Decoding decoding)
     }
     imageHasAlpha = hasAlpha;
     imageIsInterlaced = (packed & 0x40) != 0;
-    decodedPixelCount = decoding == Decoding::check ? 0 : decodedPixels;
+    decodedPixelCount = decoding == Decoding::indices || decoding == Decoding::pixels ? decodedPixels : 0;
     imageBounds = juce::Rectangle<int>(left, top, width, height).toFloat();
     if (!codeStreamComplete)
         finished = true;

@@ -26,6 +26,12 @@ public:
     // answer for the cost of reading the codes without painting a pixel.
     bool skipNextFrame();
 
+    // Like skipNextFrame(), but the codes of an image whose data is all there are not read: it counts as
+    // found, and skipNextFrame() from the same point later tells whether it really is. Only an image cut off
+    // by the end of the data is checked at once. The palette and transparency carried to the next image are
+    // the same either way.
+    bool findNextFrame();
+
     // Like readNextFrame(), but leaves the pixels as palette indices instead of painting the current image:
     // getIndices() holds the first getDecodedPixelCount() of them in file order (rows top to bottom unless
     // the image is interlaced), getPalette() the colours they stand for.
@@ -65,6 +71,7 @@ private:
     // How far an image is taken: its codes checked, decoded to palette indices, or painted.
     enum class Decoding
     {
+        structure,
         check,
         indices,
         pixels

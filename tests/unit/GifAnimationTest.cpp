@@ -152,6 +152,69 @@ TEST(GifAnimation, WithoutFramesDrawsTheStillBackgroundAndKeepsItsCounters)
             ASSERT_EQ(canvas.getPixelAt(x, y), still.getPixelAt(x, y)) << "at " << x << ", " << y;
 }
 
+// A whole-screen image whose codes name a table entry right after a clear, which the decoder refuses.
+void appendBrokenImage(GifBuilder& gif, int width, int height)
+{
+    auto picture = gif_fixture::imageOf(0, 0, width, height);
+    picture.minimumCodeSize = 2;
+    gif.imageWithData(picture, gif_fixture::subBlocks(gif_fixture::packCodes({{4, 3}, {6, 3}})));
+}
+
+// Images are checked as the counter first reaches them, yet a bad one ends the animation before it as if all
+// had been checked on loading: the counter wraps there, and the frames after it never play.
+TEST(GifAnimation, ABadImageEndsTheAnimationBeforeItWhenTheCounterGetsThere)
+{
+    GifBuilder gif;
+    gif.header(4, 4, {red, green, blue, white});
+    for (std::uint8_t colour = 0; colour < 3; ++colour)
+        gif.image(solidImage(0, 0, 4, 4, colour));
+    appendBrokenImage(gif, 4, 4);
+    gif.image(solidImage(0, 0, 4, 4, 3)).trailer();
+
+    GifAnimation animation;
+    animation.loadFromMemory(gif.data().data(), gif.size());
+    std::vector<int> counter;
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        animation.advanceFrame();
+        counter.push_back(animation.getCurrentFrame());
+    }
+
+    EXPECT_EQ(counter, (std::vector<int>{1, 2, 0, 1}));
+    EXPECT_EQ(animation.getNumFrames(), 3);
+    EXPECT_EQ(animation.getFrameBounds(3), juce::Rectangle<float>());
+}
+
+TEST(GifAnimation, ABadFirstImageLeavesTheStillBackground)
+{
+    GifBuilder gif;
+    gif.header(4, 4, {red, green});
+    appendBrokenImage(gif, 4, 4);
+    gif.image(solidImage(0, 0, 4, 4, 1)).trailer();
+
+    GifAnimation animation;
+    animation.loadFromMemory(gif.data().data(), gif.size());
+    animation.advanceFrame();
+
+    EXPECT_EQ(animation.getNumFrames(), 0);
+    EXPECT_EQ(animation.getCurrentFrame(), 0);
+}
+
+// The frames are placed as fractions of the largest good image: a larger bad one after them plays no part.
+TEST(GifAnimation, ABadImageOfAnotherSizeDoesNotMoveTheFramesBeforeIt)
+{
+    GifBuilder gif;
+    gif.header(4, 4, {red, green}).image(solidImage(0, 0, 2, 4, 1));
+    appendBrokenImage(gif, 4, 4);
+    gif.trailer();
+
+    GifAnimation animation;
+    animation.loadFromMemory(gif.data().data(), gif.size());
+
+    EXPECT_EQ(animation.getFrameBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(animation.getNumFrames(), 1);
+}
+
 TEST(GifAnimation, ReloadingWithFewerFramesKeepsTheCounterInRange)
 {
     GifAnimation animation;

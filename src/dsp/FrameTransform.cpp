@@ -297,28 +297,31 @@ MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re,
     }
 }
 
-MOONSIFT_AVX2_CLONES void FrameTransform::inverse(const float* re, const float* im, float* output) noexcept
+MOONSIFT_AVX2_CLONES void FrameTransform::inverse(const float* __restrict re, const float* __restrict im,
+                                                  float* __restrict output) noexcept
 {
     // The even samples' spectrum is (X[k] + conj X[256-k]) / 2, the odd samples' (X[k] - conj X[256-k]) / 2
     // turned by e^(+2 pi i k/512). Twice the first plus i times twice the second, transformed back, is 512
     // times the frame, even samples in the real parts and odd ones in the imaginary.
-    float* const zr = workRe.data();
-    float* const zi = workIm.data();
+    float* __restrict const zr = workRe.data();
+    float* __restrict const zi = workIm.data();
     // Bin 0 pairs with bin 256, both real.
     zr[0] = re[0] + re[half];
     zi[0] = re[0] - re[half];
+    const float* __restrict mirrorRe = re + half;
+    const float* __restrict mirrorIm = im + half;
+    const float* __restrict turnRe = splitRe.data();
+    const float* __restrict turnIm = splitIm.data();
     for (int k = 1; k < half; ++k)
     {
-        const auto a = (size_t)k;
-        const auto b = (size_t)(half - k);
-        const float evenR = re[a] + re[b];
-        const float evenI = im[a] - im[b];
-        const float diffR = re[a] - re[b];
-        const float diffI = im[a] + im[b];
-        const float oddR = diffR * splitRe[a] + diffI * splitIm[a];
-        const float oddI = diffI * splitRe[a] - diffR * splitIm[a];
-        zr[a] = evenR - oddI;
-        zi[a] = evenI + oddR;
+        const float evenR = re[k] + mirrorRe[-k];
+        const float evenI = im[k] - mirrorIm[-k];
+        const float diffR = re[k] - mirrorRe[-k];
+        const float diffI = im[k] + mirrorIm[-k];
+        const float oddR = diffR * turnRe[k] + diffI * turnIm[k];
+        const float oddI = diffI * turnRe[k] - diffR * turnIm[k];
+        zr[k] = evenR - oddI;
+        zi[k] = evenI + oddR;
     }
 
     // Four stages ping-pong between the two buffers and end where they began, in natural order.

@@ -175,7 +175,8 @@ void PitchShifter::runPitchShifter(juce::AudioBuffer<float>& buffer, int numChan
     samplesSinceFrame = count;
 }
 
-MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift)
+MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, int writePos,
+                                                 const ChannelShift& shift)
 {
     // The last 512 inputs, oldest first, under the square root of the analysis window.
     const auto* inputRing = inputFifo.getReadPointer(channel);
@@ -192,17 +193,19 @@ MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, i
 
     // Stretching the frame by the inverse ratio turns the scaled phase advance into a change of pitch.
     const int length = shift.resampledLength;
-    auto* stretched = resampledFrame.data();
+    const float* __restrict source = frame.data();
+    const int* __restrict sourceIndex = shift.sourceIndex.data();
+    const float* __restrict sourceFraction = shift.sourceFraction.data();
+    const float* __restrict window = shift.synthesisWindowRoot.data();
+    float* __restrict stretched = resampledFrame.data();
     for (int j = 0; j < length; ++j)
     {
-        const auto k = (size_t)j;
-        const auto i0 = (size_t)shift.sourceIndex[k];
-        const float lower = frame[i0];
-        const float upper = frame[i0 + 1];
-        stretched[k] = (lower + shift.sourceFraction[k] * (upper - lower)) * shift.synthesisWindowRoot[k];
+        const float lower = source[sourceIndex[j]];
+        const float upper = source[sourceIndex[j] + 1];
+        stretched[j] = (lower + sourceFraction[j] * (upper - lower)) * window[j];
     }
 
-    auto* outputRing = outputFifo.getWritePointer(channel);
+    float* __restrict outputRing = outputFifo.getWritePointer(channel);
     const int beforeWrap = juce::jmin(length, outputRingLength - writePos);
     for (int j = 0; j < beforeWrap; ++j)
         outputRing[writePos + j] += stretched[(size_t)j] * windowGain;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <cmath>
 
 // The pitch shifter's per-bin arithmetic, over whole arrays that the compiler works four or eight bins at a
 // time.
@@ -24,23 +24,17 @@ float phase(float re, float im) noexcept;
 float cosine(float phase) noexcept;
 float sine(float phase) noexcept;
 
-// The angle congruent to phase in [-pi, pi): phase - 2 pi floor((phase + pi) / 2 pi), taken in double. Inline
-// and without branches, so that the shifter's loop over the bins vectorises around it: the floor is a
-// truncation corrected downwards, and a quotient beyond a billion turns (only a phase that is not a number or
-// infinite) counts as none before it is truncated.
+// The angle congruent to phase in [-pi, pi): phase - 2 pi floor((phase + pi) / 2 pi), taken in double.
+// Inline, so that the shifter's loop over the bins vectorises around it (on processors with a vector floor).
 inline float wrapPhase(float phase) noexcept
 {
     constexpr double pi = 3.141592653589793238462643383279502884;
     constexpr double twoPi = 2.0 * pi;
-    const double p = phase;
     // Multiplying by the reciprocal instead of dividing changes a quotient's rounding only where it lies
     // within a unit in the last place of a whole number, that is for a phase within some 10^-16 of an odd
     // multiple of pi, which no float near enough to be wrapped here is.
     constexpr double turnsPerRadian = 1.0 / twoPi;
-    const double turns = (p + pi) * turnsPerRadian;
-    const double bounded = (turns > -1.0e9) & (turns < 1.0e9) ? turns : 0.0;
-    const auto truncated = (double)(std::int32_t)bounded;
-    const double floored = truncated - (truncated > bounded ? 1.0 : 0.0);
-    return (float)(p - twoPi * floored);
+    const double p = phase;
+    return (float)(p - twoPi * std::floor((p + pi) * turnsPerRadian));
 }
 } // namespace SpectralMath

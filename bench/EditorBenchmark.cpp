@@ -15,7 +15,6 @@
 class EditorInspector
 {
 public:
-    static void tick(MoonsiftAudioProcessorEditor& editor) { editor.timerCallback(); }
     // What the timer's tick does, returning the areas it would repaint.
     static juce::RectangleList<int> advance(MoonsiftAudioProcessorEditor& editor)
     {

@@ -3,6 +3,7 @@
 #include "SpectralMath.h"
 #include "VectorClones.h"
 
+#include <algorithm>
 #include <cmath>
 
 void PitchShifter::fillHannWindow(float* w, int n)
@@ -146,19 +147,30 @@ void PitchShifter::runPitchShifter(juce::AudioBuffer<float>& buffer, int numChan
         auto* outputRing = outputFifo.getWritePointer(channel);
         const auto& shift = shiftFor(channel);
 
-        for (int i = 0; i < numSamples; ++i)
+        // The samples between two frames are moved as runs: each input into the input ring, then the output
+        // ring's sample into its place, which the ring gives up (it is zeroed for the frames to add into).
+        for (int i = 0; i < numSamples;)
         {
-            const float x = samples[i];
-            samples[i] = outputRing[read];
-            outputRing[read] = 0.0f;
-            if (++read == outputRingLength)
-                read = 0;
+            const int run = juce::jmin(numSamples - i, hopSize - count);
+            for (int done = 0; done < run;)
+            {
+                const int part = juce::jmin(run - done, fftSize - in);
+                std::copy(samples + i + done, samples + i + done + part, inputRing + in);
+                in = (in + part) % fftSize;
+                done += part;
+            }
+            for (int done = 0; done < run;)
+            {
+                const int part = juce::jmin(run - done, outputRingLength - read);
+                std::copy(outputRing + read, outputRing + read + part, samples + i + done);
+                std::fill(outputRing + read, outputRing + read + part, 0.0f);
+                read = (read + part) % outputRingLength;
+                done += part;
+            }
+            i += run;
+            count += run;
 
-            inputRing[in] = x;
-            if (++in == fftSize)
-                in = 0;
-
-            if (++count == hopSize)
+            if (count == hopSize)
             {
                 runFrame(channel, in, write, shift);
                 write += hopSize;

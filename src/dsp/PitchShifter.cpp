@@ -6,6 +6,37 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MOONSIFT_STRETCH_GATHERS 1
+#else
+#define MOONSIFT_STRETCH_GATHERS 0
+#endif
+
+namespace
+{
+#if MOONSIFT_STRETCH_GATHERS
+// The stretch reads the frame at positions the compiler cannot know to be neighbours: on AVX2, eight lanes
+// gather them, with the scalar loop's operations in its order. Returns how many samples it stretched.
+__attribute__((target("avx2"))) int stretchEightAtATime(const float* source, const int* sourceIndex,
+                                                        const float* sourceFraction, const float* window,
+                                                        float* stretched, int length) noexcept
+{
+    int j = 0;
+    for (; j + 8 <= length; j += 8)
+    {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sourceIndex + j));
+        const __m256 lower = _mm256_i32gather_ps(source, index, 4);
+        const __m256 upper = _mm256_i32gather_ps(source + 1, index, 4);
+        const __m256 step = _mm256_mul_ps(_mm256_loadu_ps(sourceFraction + j), _mm256_sub_ps(upper, lower));
+        _mm256_storeu_ps(stretched + j,
+                         _mm256_mul_ps(_mm256_add_ps(lower, step), _mm256_loadu_ps(window + j)));
+    }
+    return j;
+}
+#endif
+} // namespace
+
 void PitchShifter::fillHannWindow(float* w, int n)
 {
     jassert(n > 1);
@@ -57,6 +88,9 @@ void PitchShifter::preparePitchShifter(int numChannels)
         shift->tabulatedLength = 0;
     }
     resampledFrame.assign((size_t)outputRingLength, 0.0f);
+#if MOONSIFT_STRETCH_GATHERS
+    gathersAvailable = __builtin_cpu_supports("avx2");
+#endif
 
     resetPitchPositions();
 }
@@ -210,7 +244,12 @@ MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, i
     const float* __restrict sourceFraction = shift.sourceFraction.data();
     const float* __restrict window = shift.synthesisWindowRoot.data();
     float* __restrict stretched = resampledFrame.data();
-    for (int j = 0; j < length; ++j)
+    int done = 0;
+#if MOONSIFT_STRETCH_GATHERS
+    if (gathersAvailable)
+        done = stretchEightAtATime(source, sourceIndex, sourceFraction, window, stretched, length);
+#endif
+    for (int j = done; j < length; ++j)
     {
         const float lower = source[sourceIndex[j]];
         const float upper = source[sourceIndex[j] + 1];

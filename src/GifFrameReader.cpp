@@ -213,102 +213,103 @@ DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCode
 DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* buffer,
                        size_t total, size_t& written)
 {
+    struct Entry
+    {
+        juce::uint32 start;
+        juce::uint32 length;
+    };
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
     // One entry more than the table holds: once it is full, the entry a code would add goes there unused.
-    std::array<juce::uint32, maxCodes + 1> start;
-    std::array<juce::uint16, maxCodes + 1> length;
+    std::array<Entry, maxCodes + 1> table;
     for (int root = 0; root < clearCode; ++root)
     {
         buffer[root] = static_cast<juce::uint8>(root);
-        start[static_cast<size_t>(root)] = static_cast<juce::uint32>(root);
-        length[static_cast<size_t>(root)] = 1;
+        table[static_cast<size_t>(root)] = {static_cast<juce::uint32>(root), 1};
     }
 
     CodeReader reader(codes, numBytes);
-    int codeSize = minimumCodeSize + 1;
-    int nextCode = endCode + 1;
-    bool afterClear = true;
-    size_t previousStart = 0; // where the previous code's string begins in the buffer
-    size_t previousLength = 0;
-    size_t done = rootArea;
     const size_t end = rootArea + total;
-
-    while (done < end)
+    size_t done = rootArea;
+    const auto finish = [&](DecodeResult result)
     {
+        written = juce::jmin(done, end) - rootArea;
+        return result;
+    };
+
+    // Each pass of the outer loop is one table, from the start of the data or a clear code to the next.
+    for (;;)
+    {
+        int codeSize = minimumCodeSize + 1;
+        int nextCode = endCode + 1;
+        int nextCodeSizeAt = 1 << codeSize;
+
+        // Right after a clear only a root can follow (or another clear, or the end).
         int code = 0;
-        if (!reader.read(codeSize, code))
+        do
         {
-            written = done - rootArea;
-            return DecodeResult::codesRanOut;
-        }
-
-        if (code == clearCode)
-        {
-            codeSize = minimumCodeSize + 1;
-            nextCode = endCode + 1;
-            afterClear = true;
-            continue;
-        }
+            if (!reader.read(codeSize, code))
+                return finish(DecodeResult::codesRanOut);
+        } while (code == clearCode);
         if (code == endCode)
-            break;
+            return finish(DecodeResult::imageComplete);
+        if (code > clearCode)
+            return finish(DecodeResult::malformed);
+        buffer[done] = static_cast<juce::uint8>(code);
+        size_t previousStart = done;
+        size_t previousLength = 1;
+        done += 1;
 
-        auto* const out = buffer + done;
-
-        // Right after a clear only a root can follow; otherwise a code may name an entry that exists or the
-        // one about to be made, never anything further.
-        if (afterClear)
+        while (done < end)
         {
-            if (code >= clearCode)
+            if (!reader.read(codeSize, code))
+                return finish(DecodeResult::codesRanOut);
+
+            auto* const out = buffer + done;
+            size_t stringLength;
+            const bool isControlCode = static_cast<unsigned>(code - clearCode) < 2u;
+            if (code < nextCode && !isControlCode)
             {
-                written = done - rootArea;
-                return DecodeResult::malformed;
+                const auto entry = table[static_cast<size_t>(code)];
+                stringLength = entry.length;
+                copyString(out, buffer + entry.start, stringLength);
             }
-            out[0] = static_cast<juce::uint8>(code);
-            previousStart = done;
-            previousLength = 1;
-            done += 1;
-            afterClear = false;
-            continue;
-        }
-        if (code > nextCode)
-        {
-            written = done - rootArea;
-            return DecodeResult::malformed;
-        }
+            else if (code == clearCode)
+            {
+                break;
+            }
+            else if (code == endCode)
+            {
+                return finish(DecodeResult::imageComplete);
+            }
+            else if (code == nextCode)
+            {
+                // The entry about to be made: the previous string and its own first index.
+                stringLength = previousLength + 1;
+                const auto first = buffer[previousStart];
+                copyString(out, buffer + previousStart, previousLength);
+                out[previousLength] = first;
+            }
+            else
+            {
+                // Nothing beyond the entry about to be made can be named.
+                return finish(DecodeResult::malformed);
+            }
 
-        size_t stringLength;
-        if (code < nextCode)
-        {
-            const auto index = static_cast<size_t>(code);
-            stringLength = length[index];
-            copyString(out, buffer + start[index], stringLength);
-        }
-        else
-        {
-            // The entry about to be made: the previous string and its own first index.
-            stringLength = previousLength + 1;
-            const auto first = buffer[previousStart];
-            copyString(out, buffer + previousStart, previousLength);
-            out[previousLength] = first;
-        }
-
-        const auto entry = static_cast<size_t>(nextCode);
-        start[entry] = static_cast<juce::uint32>(previousStart);
-        length[entry] = static_cast<juce::uint16>(previousLength + 1);
-        if (nextCode < maxCodes)
-        {
-            ++nextCode;
-            if (nextCode == (1 << codeSize) && codeSize < maxCodeSize)
+            table[static_cast<size_t>(nextCode)] = {static_cast<juce::uint32>(previousStart),
+                                                    static_cast<juce::uint32>(previousLength + 1)};
+            if (nextCode < maxCodes && ++nextCode == nextCodeSizeAt && codeSize < maxCodeSize)
+            {
                 ++codeSize;
+                nextCodeSizeAt <<= 1;
+            }
+            previousStart = done;
+            previousLength = stringLength;
+            done += stringLength;
         }
-        previousStart = done;
-        previousLength = stringLength;
-        done += stringLength;
+        if (done >= end)
+            return finish(DecodeResult::imageComplete);
     }
-
-    written = juce::jmin(done, end) - rootArea;
-    return DecodeResult::imageComplete;
 }
 
 // The image row that the n-th row of the file fills: rows top to bottom, or the four interlace passes

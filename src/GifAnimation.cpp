@@ -35,21 +35,24 @@ template <size_t elementBytes> int firstDifference(const void* a, const void* b,
 }
 
 // Calls takeRun(x, length) for each run of a row where `now` differs from `before`, runs closer than
-// mergedGap joined.
+// mergedGap joined. Within a run the elements are compared one by one without a branch on the outcome: in
+// the knot's area changed and unchanged pixels are mixed too finely for a guess to pay.
 template <size_t elementBytes, typename TakeRun>
 void forEachChangedRun(const void* now, const void* before, int width, TakeRun&& takeRun)
 {
+    const auto* first = static_cast<const juce::uint8*>(now);
+    const auto* second = static_cast<const juce::uint8*>(before);
+    const auto differs = [&](int x)
+    {
+        const auto offset = static_cast<size_t>(x) * elementBytes;
+        return std::memcmp(first + offset, second + offset, elementBytes) != 0;
+    };
+
     for (auto x = firstDifference<elementBytes>(now, before, 0, width); x < width;)
     {
         auto lastChanged = x;
-        for (;;)
-        {
-            const auto searchEnd = juce::jmin(width, lastChanged + mergedGap + 2);
-            const auto next = firstDifference<elementBytes>(now, before, lastChanged + 1, searchEnd);
-            if (next == searchEnd)
-                break;
-            lastChanged = next;
-        }
+        for (auto next = x + 1; next < width && next - lastChanged <= mergedGap + 1; ++next)
+            lastChanged = differs(next) ? next : lastChanged;
         takeRun(x, lastChanged - x + 1);
         x = firstDifference<elementBytes>(now, before, lastChanged + 1, width);
     }

@@ -10,13 +10,13 @@
 
 namespace
 {
-const ParameterSpec& specFor(const char* id)
+size_t indexOf(const char* id)
 {
-    for (const auto& spec : parameterTable)
-        if (std::strcmp(spec.id, id) == 0)
-            return spec;
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (std::strcmp(parameterTable[i].id, id) == 0)
+            return i;
     jassertfalse;
-    return parameterTable.front();
+    return 0;
 }
 
 // Tempo as the readout shows it: truncated toward zero, and kept inside int so that an absurd host value
@@ -36,6 +36,9 @@ MoonsiftAudioProcessor::MoonsiftAudioProcessor()
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, juce::Identifier(parameterStateType), createParameterLayout())
 {
+    // The tree finds a value by its name in a map; the audio thread reads them through these instead.
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        rawValues[i] = parameters.getRawParameterValue(parameterTable[i].id);
 }
 
 MoonsiftAudioProcessor::~MoonsiftAudioProcessor() = default;
@@ -200,8 +203,9 @@ bool MoonsiftAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) 
 float MoonsiftAudioProcessor::readParameter(const char* id) const
 {
     // A value from a hostile state or host can be anything: the signal stages only ever see values in range.
-    const auto& spec = specFor(id);
-    const auto value = parameters.getRawParameterValue(id)->load();
+    const auto index = indexOf(id);
+    const auto& spec = parameterTable[index];
+    const auto value = rawValues[index]->load();
     if (!std::isfinite(value))
         return spec.defaultValue;
     return juce::jlimit(spec.minimum, spec.maximum, value);
@@ -248,8 +252,7 @@ void MoonsiftAudioProcessor::readHostPosition()
 
 void MoonsiftAudioProcessor::publishReadouts()
 {
-    const auto text = [this](const char* id)
-    { return std::to_string(parameters.getRawParameterValue(id)->load()); };
+    const auto text = [this](const char* id) { return std::to_string(rawValues[indexOf(id)]->load()); };
 
     auto& slot = readouts.slotToWrite();
     slot.bpmText = std::to_string(truncatedTempo(currentPosition.bpm));

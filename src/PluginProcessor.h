@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "Readouts.h"
 #include "dsp/BlockParameters.h"
 #include "dsp/PingPongDelay.h"
@@ -67,6 +68,8 @@ public:
 
 private:
     float readParameter(const char* id) const;
+    // Each parameter's value, in table order.
+    std::array<std::atomic<float>*, parameterTable.size()> rawValues{};
     void readHostPosition();
     void publishReadouts();
     void reloadSettings();

@@ -8,26 +8,43 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define MOONSIFT_STRETCH_GATHERS 1
+#define MOONSIFT_STRETCH_AVX2 1
 #else
-#define MOONSIFT_STRETCH_GATHERS 0
+#define MOONSIFT_STRETCH_AVX2 0
 #endif
 
 namespace
 {
-#if MOONSIFT_STRETCH_GATHERS
-// The stretch reads the frame at positions the compiler cannot know to be neighbours: on AVX2, eight lanes
-// gather them, with the scalar loop's operations in its order. Returns how many samples it stretched.
+#if MOONSIFT_STRETCH_AVX2
+// The frame samples at positions base + index (index 0 to 15) for eight lanes, from two neighbouring loads: a
+// shuffle within each, and the upper one where the index reaches it. Gather instructions do the same, but are
+// slow on many processors.
+__attribute__((target("avx2"))) inline __m256 readSixteen(const float* base, __m256i index) noexcept
+{
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(base), index);
+    const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(base + 8), index);
+    const __m256i upper = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7));
+    return _mm256_blendv_ps(low, high, _mm256_castsi256_ps(upper));
+}
+
+// The stretch reads the frame at positions that rise by at most two a sample (the ratio is at most 2), so
+// eight neighbouring samples read within sixteen neighbouring frame samples: on AVX2 they are worked eight
+// at a time, with the scalar loop's operations in its order. Returns how many samples it stretched.
 __attribute__((target("avx2"))) int stretchEightAtATime(const float* source, const int* sourceIndex,
                                                         const float* sourceFraction, const float* window,
-                                                        float* stretched, int length) noexcept
+                                                        float* stretched, int length,
+                                                        int sourceLength) noexcept
 {
     int j = 0;
-    for (; j + 8 <= length; j += 8)
+    // The last group may read up to seventeen samples past its first index: stop where that would leave the
+    // frame.
+    for (; j + 8 <= length && sourceIndex[j] + 17 <= sourceLength; j += 8)
     {
-        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sourceIndex + j));
-        const __m256 lower = _mm256_i32gather_ps(source, index, 4);
-        const __m256 upper = _mm256_i32gather_ps(source + 1, index, 4);
+        const int first = sourceIndex[j];
+        const __m256i offset = _mm256_sub_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sourceIndex + j)), _mm256_set1_epi32(first));
+        const __m256 lower = readSixteen(source + first, offset);
+        const __m256 upper = readSixteen(source + first + 1, offset);
         const __m256 step = _mm256_mul_ps(_mm256_loadu_ps(sourceFraction + j), _mm256_sub_ps(upper, lower));
         _mm256_storeu_ps(stretched + j,
                          _mm256_mul_ps(_mm256_add_ps(lower, step), _mm256_loadu_ps(window + j)));
@@ -88,8 +105,8 @@ void PitchShifter::preparePitchShifter(int numChannels)
         shift->tabulatedLength = 0;
     }
     resampledFrame.assign((size_t)outputRingLength, 0.0f);
-#if MOONSIFT_STRETCH_GATHERS
-    gathersAvailable = __builtin_cpu_supports("avx2");
+#if MOONSIFT_STRETCH_AVX2
+    avx2Available = __builtin_cpu_supports("avx2");
 #endif
 
     resetPitchPositions();
@@ -245,9 +262,10 @@ MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, i
     const float* __restrict window = shift.synthesisWindowRoot.data();
     float* __restrict stretched = resampledFrame.data();
     int done = 0;
-#if MOONSIFT_STRETCH_GATHERS
-    if (gathersAvailable)
-        done = stretchEightAtATime(source, sourceIndex, sourceFraction, window, stretched, length);
+#if MOONSIFT_STRETCH_AVX2
+    if (avx2Available)
+        done = stretchEightAtATime(source, sourceIndex, sourceFraction, window, stretched, length,
+                                   (int)frame.size());
 #endif
     for (int j = done; j < length; ++j)
     {

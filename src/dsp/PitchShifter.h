@@ -99,6 +99,6 @@ private:
     ChannelShift leftShift;
     ChannelShift rightShift;
     std::vector<float> resampledFrame;
-    // Whether the processor gathers eight floats at once (AVX2), for the stretch.
-    bool gathersAvailable = false;
+    // Whether the processor has AVX2, for the stretch.
+    bool avx2Available = false;
 };

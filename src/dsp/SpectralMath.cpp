@@ -186,6 +186,9 @@ MOONSIFT_AVX2_CLONES void magnitudesAndPhases(const float* __restrict re, const 
                                               float* __restrict magnitudes, float* __restrict phases,
                                               int n) noexcept
 {
+    // Each bin's angle is a long chain of dependent steps: two vectors of bins side by side keep the
+    // processor busy while one waits.
+#pragma GCC unroll 2
     for (int k = 0; k < n; ++k)
     {
         magnitudes[k] = lengthOf(re[k], im[k]);

@@ -11,6 +11,13 @@
 #define MOONSIFT_TRANSFORM_SSE2 0
 #endif
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MOONSIFT_TRANSFORM_AVX2 1
+#else
+#define MOONSIFT_TRANSFORM_AVX2 0
+#endif
+
 namespace
 {
 constexpr double pi = 3.141592653589793238462643383279502884;
@@ -113,12 +120,107 @@ inline __attribute__((always_inline)) void inverseStage(const float* __restrict 
         }
     }
 }
+#if MOONSIFT_TRANSFORM_AVX2
+// Eight rows of eight lanes become eight lanes of eight rows.
+__attribute__((target("avx2"))) inline void transposeEight(__m256* rows) noexcept
+{
+    __m256 pairs[8], quads[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        pairs[i] = _mm256_unpacklo_ps(rows[i], rows[i + 1]);
+        pairs[i + 1] = _mm256_unpackhi_ps(rows[i], rows[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4)
+    {
+        quads[i] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], 0x44);
+        quads[i + 1] = _mm256_shuffle_ps(pairs[i], pairs[i + 2], 0xEE);
+        quads[i + 2] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], 0x44);
+        quads[i + 3] = _mm256_shuffle_ps(pairs[i + 1], pairs[i + 3], 0xEE);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        rows[i] = _mm256_permute2f128_ps(quads[i], quads[i + 4], 0x20);
+        rows[i + 4] = _mm256_permute2f128_ps(quads[i], quads[i + 4], 0x31);
+    }
+}
+
+// The first two stages eight groups at a time. Group 16 i1 + 4 i2 + i3 reads the inputs i1 + 4 i2 + 16 i3 +
+// 64 u: for i1 = 0 to 3 and i2 = 2 h, 2 h + 1 those are eight neighbours. twiddles holds, for butterflies
+// 0 and 1 of a group, the first stage's (re1, im1, re2, im2, re3, im3). The operations are runFirstStages'.
+__attribute__((target("avx2"))) void firstStagesEightAtATime(const float* input, float* xr, float* xi,
+                                                             const float (&twiddles)[2][6]) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps();
+    for (int h = 0; h < 2; ++h)
+    {
+        for (int i3 = 0; i3 < 4; ++i3)
+        {
+            const float* base = input + 8 * h + 16 * i3;
+            __m256 even[4], odd[4];
+            for (int u = 0; u < 4; ++u)
+            {
+                const __m256 a = _mm256_loadu_ps(base + 64 * u);
+                const __m256 b = _mm256_loadu_ps(base + 64 * u + 256);
+                even[u] = _mm256_add_ps(a, b);
+                odd[u] = _mm256_sub_ps(a, _mm256_sub_ps(b, zero));
+            }
+            __m256 outRe[8], outIm[8];
+            for (int k = 0; k < 2; ++k)
+            {
+                const __m256* r = k == 0 ? even : odd;
+                __m256 w[6];
+                for (int i = 0; i < 6; ++i)
+                    w[i] = _mm256_set1_ps(twiddles[k][i]);
+                const __m256 s0r = _mm256_sub_ps(_mm256_mul_ps(r[1], w[0]), _mm256_mul_ps(zero, w[1]));
+                const __m256 s0i = _mm256_add_ps(_mm256_mul_ps(r[1], w[1]), _mm256_mul_ps(zero, w[0]));
+                const __m256 s1r = _mm256_sub_ps(_mm256_mul_ps(r[2], w[2]), _mm256_mul_ps(zero, w[3]));
+                const __m256 s1i = _mm256_add_ps(_mm256_mul_ps(r[2], w[3]), _mm256_mul_ps(zero, w[2]));
+                const __m256 s2r = _mm256_sub_ps(_mm256_mul_ps(r[3], w[4]), _mm256_mul_ps(zero, w[5]));
+                const __m256 s2i = _mm256_add_ps(_mm256_mul_ps(r[3], w[5]), _mm256_mul_ps(zero, w[4]));
+                const __m256 s3r = _mm256_add_ps(s0r, s2r), s3i = _mm256_add_ps(s0i, s2i);
+                const __m256 s4r = _mm256_sub_ps(s0r, s2r), s4i = _mm256_sub_ps(s0i, s2i);
+                const __m256 s5r = _mm256_sub_ps(r[0], s1r), s5i = _mm256_sub_ps(zero, s1i);
+                const __m256 d0r = _mm256_add_ps(r[0], s1r), d0i = _mm256_add_ps(zero, s1i);
+                outRe[4 + k] = _mm256_sub_ps(d0r, s3r);
+                outIm[4 + k] = _mm256_sub_ps(d0i, s3i);
+                outRe[k] = _mm256_add_ps(d0r, s3r);
+                outIm[k] = _mm256_add_ps(d0i, s3i);
+                outRe[2 + k] = _mm256_add_ps(s5r, s4i);
+                outIm[2 + k] = _mm256_sub_ps(s5i, s4r);
+                outRe[6 + k] = _mm256_sub_ps(s5r, s4i);
+                outIm[6 + k] = _mm256_add_ps(s5i, s4r);
+            }
+            transposeEight(outRe);
+            transposeEight(outIm);
+            // Lane l holds group 16 (l % 4) + 4 (2 h + l / 4) + i3, whose eight outputs start at eight times
+            // it.
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const int group = 16 * (lane % 4) + 4 * (2 * h + lane / 4) + i3;
+                _mm256_storeu_ps(xr + 8 * group, outRe[lane]);
+                _mm256_storeu_ps(xi + 8 * group, outIm[lane]);
+            }
+        }
+    }
+}
+#endif
 } // namespace
 
-FrameTransform::FrameTransform()
+FrameTransform::FrameTransform(bool allowAvx2)
 {
     buildForwardTables();
     buildInverseTables();
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const auto& first = forwardStages[0];
+        const float values[6] = {first.re1[k], first.im1[k], first.re2[k],
+                                 first.im2[k], first.re3[k], first.im3[k]};
+        for (size_t i = 0; i < 6; ++i)
+            firstStageTwiddles[k][i] = values[i];
+    }
+#if MOONSIFT_TRANSFORM_AVX2
+    avx2Available = allowAvx2 && __builtin_cpu_supports("avx2");
+#endif
 }
 
 void FrameTransform::buildForwardTables()
@@ -284,7 +386,12 @@ MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re,
     // The first radix-4 stage then combines four such pairs into a group of eight. Group 16 i1 + c reads the
     // inputs i1 + 4 (c / 4) + 16 (c % 4) + 64 u (and 256 further), u = 0 to 3: for i1 = 0 to 3 those are four
     // neighbours, so four groups are worked at once, one in each lane, and transposed into place.
-    runFirstStages(input, xr, xi);
+#if MOONSIFT_TRANSFORM_AVX2
+    if (avx2Available)
+        firstStagesEightAtATime(input, xr, xi, firstStageTwiddles);
+    else
+#endif
+        runFirstStages(input, xr, xi);
 
     runRadix4Stage<stageShapes[1].length>(xr, xi, forwardStages[1]);
     runRadix4Stage<stageShapes[2].length>(xr, xi, forwardStages[2]);

@@ -24,7 +24,9 @@ public:
     static constexpr int size = 1 << order;
     static constexpr int bins = size / 2 + 1;
 
-    FrameTransform();
+    // allowAvx2 false keeps the first two stages to four groups at a time even where the processor could do
+    // eight (for tests).
+    explicit FrameTransform(bool allowAvx2 = true);
 
     // input: size samples; re and im: bins values each.
     void forward(const float* input, float* re, float* im) noexcept;
@@ -57,6 +59,10 @@ private:
     std::array<int, size> inputOrder{};
     float firstTwiddleRe = 1.0f, firstTwiddleIm = 0.0f;
     std::array<ForwardStage, 4> forwardStages{};
+    // The first radix-4 stage's twiddles for its two butterflies, (re1, im1, re2, im2, re3, im3) each, and
+    // whether the processor can run that stage eight groups at a time.
+    float firstStageTwiddles[2][6]{};
+    bool avx2Available = false;
 
     // Inverse: the half-size transform's stages and e^(-2 pi i k / size) for k in [0, size/2], the split
     // between the half frame and the real spectrum.

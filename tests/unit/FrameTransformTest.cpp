@@ -33,26 +33,29 @@ bool sameBits(float a, float b)
 TEST(FrameTransform, ForwardGivesTheFrameworksTransformBitForBit)
 {
     juce::dsp::FFT reference(FrameTransform::order);
-    FrameTransform transform;
+    // The first stages eight groups at a time (where the processor can) and four at a time.
+    FrameTransform widest, baseline(false);
     juce::Random random(7);
     for (const float amplitude : {1.0f, 0.0f, 300.0f, 1.0e-3f})
-    {
-        for (int trial = 0; trial < 10; ++trial)
+        for (auto* transform : {&widest, &baseline})
         {
-            const auto frame = randomFrame(random, amplitude);
-            std::vector<std::complex<float>> input((size_t)size), expected((size_t)size);
-            for (size_t n = 0; n < (size_t)size; ++n)
-                input[n] = {frame[n], 0.0f};
-            reference.perform(input.data(), expected.data(), false);
+            for (int trial = 0; trial < 10; ++trial)
+            {
+                const auto frame = randomFrame(random, amplitude);
+                std::vector<std::complex<float>> input((size_t)size), expected((size_t)size);
+                for (size_t n = 0; n < (size_t)size; ++n)
+                    input[n] = {frame[n], 0.0f};
+                reference.perform(input.data(), expected.data(), false);
 
-            std::vector<float> re((size_t)bins), im((size_t)bins);
-            transform.forward(frame.data(), re.data(), im.data());
-            for (size_t k = 0; k < (size_t)bins; ++k)
-                ASSERT_TRUE(sameBits(re[k], expected[k].real()) && sameBits(im[k], expected[k].imag()))
-                    << "amplitude " << amplitude << ", bin " << k << ": " << re[k] << " " << im[k] << " vs "
-                    << expected[k].real() << " " << expected[k].imag();
+                std::vector<float> re((size_t)bins), im((size_t)bins);
+                transform->forward(frame.data(), re.data(), im.data());
+                for (size_t k = 0; k < (size_t)bins; ++k)
+                    ASSERT_TRUE(sameBits(re[k], expected[k].real()) && sameBits(im[k], expected[k].imag()))
+                        << (transform == &baseline ? "baseline, " : "") << "amplitude " << amplitude
+                        << ", bin " << k << ": " << re[k] << " " << im[k] << " vs " << expected[k].real()
+                        << " " << expected[k].imag();
+            }
         }
-    }
 }
 
 // The inverse of a half spectrum is the real part of the full inverse with the upper bins mirrored: checked

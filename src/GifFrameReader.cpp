@@ -87,6 +87,17 @@ void copyString(juce::uint8* destination, const juce::uint8* source, size_t coun
     std::memmove(destination, source, count);
 }
 
+// The code of codeSize bits at bit, read with one unaligned 8-byte load (the padding past the codes allows
+// it); bit moves past it.
+int readCode(const juce::uint8* codes, size_t& bit, int codeSize) noexcept
+{
+    juce::uint64 word;
+    std::memcpy(&word, codes + (bit >> 3), sizeof(word));
+    const auto code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
+    bit += static_cast<size_t>(codeSize);
+    return code;
+}
+
 // Whether every code up to the end code (or the end of the data) is one the decoder accepts: a root right
 // after a clear, otherwise nothing beyond the entry about to be made. It follows the table's size only, not
 // the strings, so it is a fraction of the cost of counting pixels; when it says yes, no pixel count can make
@@ -103,10 +114,7 @@ bool allCodesWellFormed(const juce::uint8* codes, size_t numBytes, int minimumCo
 
     while (bit + static_cast<size_t>(codeSize) <= endBit)
     {
-        juce::uint64 word;
-        std::memcpy(&word, codes + (bit >> 3), sizeof(word));
-        const auto code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
-        bit += static_cast<size_t>(codeSize);
+        const auto code = readCode(codes, bit, codeSize);
 
         if (code == clearCode)
         {
@@ -155,10 +163,7 @@ DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCode
             written = done;
             return DecodeResult::codesRanOut;
         }
-        juce::uint64 word;
-        std::memcpy(&word, codes + (bit >> 3), sizeof(word));
-        const auto code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
-        bit += static_cast<size_t>(codeSize);
+        const auto code = readCode(codes, bit, codeSize);
 
         if (code == clearCode)
         {

@@ -4,13 +4,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define MOONSIFT_TRANSFORM_SSE2 1
-#else
-#define MOONSIFT_TRANSFORM_SSE2 0
-#endif
-
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define MOONSIFT_TRANSFORM_AVX2 1
@@ -304,62 +297,6 @@ void FrameTransform::buildInverseTables()
 
 void FrameTransform::runFirstStages(const float* input, float* xr, float* xi) const noexcept
 {
-    const auto& t = forwardStages[0];
-#if MOONSIFT_TRANSFORM_SSE2
-    const __m128 zero = _mm_setzero_ps();
-    for (int c = 0; c < 16; ++c)
-    {
-        const float* base = input + 4 * (c / 4) + 16 * (c % 4);
-        __m128 even[4], odd[4];
-        for (int u = 0; u < 4; ++u)
-        {
-            const __m128 a = _mm_loadu_ps(base + 64 * u);
-            const __m128 b = _mm_loadu_ps(base + 64 * u + 256);
-            even[u] = _mm_add_ps(a, b);
-            odd[u] = _mm_sub_ps(a, _mm_sub_ps(b, zero));
-        }
-        // Butterfly k of the group (k = 0 takes the pairs' sums, k = 1 their differences), the same
-        // operations as radix4Group's.
-        __m128 outRe[8], outIm[8];
-        for (int k = 0; k < 2; ++k)
-        {
-            const __m128* r = k == 0 ? even : odd;
-            const auto w = [&](const std::array<float, size / 4>& table)
-            { return _mm_set1_ps(table[(size_t)k]); };
-            const __m128 s0r = _mm_sub_ps(_mm_mul_ps(r[1], w(t.re1)), _mm_mul_ps(zero, w(t.im1)));
-            const __m128 s0i = _mm_add_ps(_mm_mul_ps(r[1], w(t.im1)), _mm_mul_ps(zero, w(t.re1)));
-            const __m128 s1r = _mm_sub_ps(_mm_mul_ps(r[2], w(t.re2)), _mm_mul_ps(zero, w(t.im2)));
-            const __m128 s1i = _mm_add_ps(_mm_mul_ps(r[2], w(t.im2)), _mm_mul_ps(zero, w(t.re2)));
-            const __m128 s2r = _mm_sub_ps(_mm_mul_ps(r[3], w(t.re3)), _mm_mul_ps(zero, w(t.im3)));
-            const __m128 s2i = _mm_add_ps(_mm_mul_ps(r[3], w(t.im3)), _mm_mul_ps(zero, w(t.re3)));
-            const __m128 s3r = _mm_add_ps(s0r, s2r), s3i = _mm_add_ps(s0i, s2i);
-            const __m128 s4r = _mm_sub_ps(s0r, s2r), s4i = _mm_sub_ps(s0i, s2i);
-            const __m128 s5r = _mm_sub_ps(r[0], s1r), s5i = _mm_sub_ps(zero, s1i);
-            const __m128 d0r = _mm_add_ps(r[0], s1r), d0i = _mm_add_ps(zero, s1i);
-            outRe[4 + k] = _mm_sub_ps(d0r, s3r);
-            outIm[4 + k] = _mm_sub_ps(d0i, s3i);
-            outRe[k] = _mm_add_ps(d0r, s3r);
-            outIm[k] = _mm_add_ps(d0i, s3i);
-            outRe[2 + k] = _mm_add_ps(s5r, s4i);
-            outIm[2 + k] = _mm_sub_ps(s5i, s4r);
-            outRe[6 + k] = _mm_sub_ps(s5r, s4i);
-            outIm[6 + k] = _mm_add_ps(s5i, s4r);
-        }
-        // Lane i1 holds group 16 i1 + c, whose eight outputs start at 128 i1 + 8 c.
-        for (int half4 = 0; half4 < 2; ++half4)
-        {
-            __m128* re4 = outRe + 4 * half4;
-            __m128* im4 = outIm + 4 * half4;
-            _MM_TRANSPOSE4_PS(re4[0], re4[1], re4[2], re4[3]);
-            _MM_TRANSPOSE4_PS(im4[0], im4[1], im4[2], im4[3]);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                _mm_storeu_ps(xr + 128 * lane + 8 * c + 4 * half4, re4[lane]);
-                _mm_storeu_ps(xi + 128 * lane + 8 * c + 4 * half4, im4[lane]);
-            }
-        }
-    }
-#else
     for (int o = 0; o < size; o += 2)
     {
         const float a = input[inputOrder[(size_t)o]];
@@ -371,8 +308,7 @@ void FrameTransform::runFirstStages(const float* input, float* xr, float* xi) co
     }
     for (int group = 0; group < size; group += 8)
         radix4Group(xr + group, xi + group, xr + group + 2, xi + group + 2, xr + group + 4, xi + group + 4,
-                    xr + group + 6, xi + group + 6, t, 2);
-#endif
+                    xr + group + 6, xi + group + 6, forwardStages[0], 2);
 }
 
 MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re, float* im) noexcept
@@ -383,9 +319,8 @@ MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re,
     // are zero, and so the butterfly's product with the twiddle (1, 0) is the input exactly and its imaginary
     // part +0: the sums and differences of the pairs are its whole result.
     //
-    // The first radix-4 stage then combines four such pairs into a group of eight. Group 16 i1 + c reads the
-    // inputs i1 + 4 (c / 4) + 16 (c % 4) + 64 u (and 256 further), u = 0 to 3: for i1 = 0 to 3 those are four
-    // neighbours, so four groups are worked at once, one in each lane, and transposed into place.
+    // The first radix-4 stage then combines four such pairs into a group of eight; on AVX2 eight groups whose
+    // inputs are neighbours are worked at once, one in each lane, and transposed into place.
 #if MOONSIFT_TRANSFORM_AVX2
     if (avx2Available)
         firstStagesEightAtATime(input, xr, xi, firstStageTwiddles);

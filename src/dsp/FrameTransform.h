@@ -24,8 +24,8 @@ public:
     static constexpr int size = 1 << order;
     static constexpr int bins = size / 2 + 1;
 
-    // allowAvx2 false keeps the first two stages to four groups at a time even where the processor could do
-    // eight (for tests).
+    // allowAvx2 false keeps the first two stages to the portable loops even where the processor could run
+    // eight groups at a time (for tests).
     explicit FrameTransform(bool allowAvx2 = true);
 
     // input: size samples; re and im: bins values each.
@@ -51,7 +51,7 @@ private:
 
     void buildForwardTables();
     void buildInverseTables();
-    // The innermost radix-2 stage and the first radix-4 stage, together.
+    // The innermost radix-2 stage and the first radix-4 stage, in portable loops.
     void runFirstStages(const float* input, float* xr, float* xi) const noexcept;
 
     // Forward: where each output of the first (innermost) stage reads its input (the transform's digit

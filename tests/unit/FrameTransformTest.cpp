@@ -33,7 +33,7 @@ bool sameBits(float a, float b)
 TEST(FrameTransform, ForwardGivesTheFrameworksTransformBitForBit)
 {
     juce::dsp::FFT reference(FrameTransform::order);
-    // The first stages eight groups at a time (where the processor can) and four at a time.
+    // The first stages eight groups at a time (where the processor can) and in the portable loops.
     FrameTransform widest, baseline(false);
     juce::Random random(7);
     for (const float amplitude : {1.0f, 0.0f, 300.0f, 1.0e-3f})

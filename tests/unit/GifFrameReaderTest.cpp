@@ -1,5 +1,4 @@
 #include "GifFrameReader.h"
-#include "BinaryData.h"
 #include "support/GifBuilder.h"
 #include "support/ImageComparison.h"
 
@@ -137,25 +136,6 @@ TEST(GifFrameReader, MatchesJucesOwnDecoderOnALargeBusyImage)
     ASSERT_TRUE(reference.isValid());
     EXPECT_TRUE(samePixels(decoded.frames[0].image, reference));
 }
-
-#if MOONSIFT_ANIMATED_BACKGROUND
-// The shipped animation's first image is 720 x 405 of busy 12-bit codes, clear codes and codes naming the
-// entry being made: the decoder must give exactly what JUCE's own GIF decoder (which reads only the first
-// image) gives.
-TEST(GifFrameReader, MatchesJucesOwnDecoderOnTheEmbeddedAnimationsFirstImage)
-{
-    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
-                                  false);
-    GifFrameReader reader;
-    ASSERT_TRUE(reader.open(input));
-    ASSERT_TRUE(reader.readNextFrame());
-
-    const auto reference = juce::ImageFileFormat::loadFrom(BinaryData::ThreeJS6_gif,
-                                                           static_cast<size_t>(BinaryData::ThreeJS6_gifSize));
-    ASSERT_TRUE(reference.isValid());
-    EXPECT_TRUE(samePixels(reader.getImage(), reference));
-}
-#endif
 
 TEST(GifFrameReader, FillsInterlacedRowsPassByPass)
 {

@@ -169,7 +169,7 @@ MOONSIFT_ALWAYS_INLINE bool designGroup(const RunDesign& run, int i, float& last
     std::memcpy(&phase, run.phase + i, sizeof phase);
     std::memcpy(&envelope, run.envelope + i, sizeof envelope);
     const Floats angle = lfoRadiansPerCycle * phase;
-    Floats sine;
+    Floats sine{};
     if (run.librarySine)
     {
         for (int j = 0; j < lanes; ++j)

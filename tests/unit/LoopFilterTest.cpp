@@ -244,7 +244,8 @@ TEST(LoopFilter, BlockDesignsAreTheDoublePrecisionDesignInFloat)
             const double w0 = twoPi * (double)filter.getCentre() / sampleRate;
             const double t = std::tan(w0 / 20.0);
             const double expected[] = {t / (1.0 + t), -2.0 * std::cos(w0) / (1.0 + t), (1.0 - t) / (1.0 + t)};
-            const auto* c = filter.getCoefficients().coefficients;
+            const auto design = filter.getCoefficients();
+            const auto* c = design.coefficients;
             const float actual[] = {c[0], c[3], c[4]};
             for (int k = 0; k < 3; ++k)
                 ASSERT_NEAR(actual[k], expected[k], std::abs(expected[k]) * 0x1p-23)

@@ -1,15 +1,8 @@
 #include "FrameTransform.h"
 
-#include "VectorClones.h"
+#include "VectorSupport.h"
 
 #include <cmath>
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define MOONSIFT_TRANSFORM_AVX2 1
-#else
-#define MOONSIFT_TRANSFORM_AVX2 0
-#endif
 
 namespace
 {
@@ -113,7 +106,7 @@ inline __attribute__((always_inline)) void inverseStage(const float* __restrict 
         }
     }
 }
-#if MOONSIFT_TRANSFORM_AVX2
+#if MOONSIFT_AVX2_KERNELS
 // Eight rows of eight lanes become eight lanes of eight rows.
 __attribute__((target("avx2"))) inline void transposeEight(__m256* rows) noexcept
 {
@@ -138,10 +131,11 @@ __attribute__((target("avx2"))) inline void transposeEight(__m256* rows) noexcep
 }
 
 // The first two stages eight groups at a time. Group 16 i1 + 4 i2 + i3 reads the inputs i1 + 4 i2 + 16 i3 +
-// 64 u: for i1 = 0 to 3 and i2 = 2 h, 2 h + 1 those are eight neighbours. twiddles holds, for butterflies
-// 0 and 1 of a group, the first stage's (re1, im1, re2, im2, re3, im3). The operations are runFirstStages'.
+// 64 u: for i1 = 0 to 3 and i2 = 2 h, 2 h + 1 those are eight neighbours. t is the first radix-4 stage's
+// twiddles, of which its two butterflies read entries 0 and 1. The operations are runFirstStages'.
+template <typename Twiddles>
 __attribute__((target("avx2"))) void firstStagesEightAtATime(const float* input, float* xr, float* xi,
-                                                             const float (&twiddles)[2][6]) noexcept
+                                                             const Twiddles& t) noexcept
 {
     const __m256 zero = _mm256_setzero_ps();
     for (int h = 0; h < 2; ++h)
@@ -161,9 +155,10 @@ __attribute__((target("avx2"))) void firstStagesEightAtATime(const float* input,
             for (int k = 0; k < 2; ++k)
             {
                 const __m256* r = k == 0 ? even : odd;
-                __m256 w[6];
-                for (int i = 0; i < 6; ++i)
-                    w[i] = _mm256_set1_ps(twiddles[k][i]);
+                const auto at = (size_t)k;
+                const __m256 w[6] = {_mm256_set1_ps(t.re1[at]), _mm256_set1_ps(t.im1[at]),
+                                     _mm256_set1_ps(t.re2[at]), _mm256_set1_ps(t.im2[at]),
+                                     _mm256_set1_ps(t.re3[at]), _mm256_set1_ps(t.im3[at])};
                 const __m256 s0r = _mm256_sub_ps(_mm256_mul_ps(r[1], w[0]), _mm256_mul_ps(zero, w[1]));
                 const __m256 s0i = _mm256_add_ps(_mm256_mul_ps(r[1], w[1]), _mm256_mul_ps(zero, w[0]));
                 const __m256 s1r = _mm256_sub_ps(_mm256_mul_ps(r[2], w[2]), _mm256_mul_ps(zero, w[3]));
@@ -203,16 +198,8 @@ FrameTransform::FrameTransform(bool allowAvx2)
 {
     buildForwardTables();
     buildInverseTables();
-    for (size_t k = 0; k < 2; ++k)
-    {
-        const auto& first = forwardStages[0];
-        const float values[6] = {first.re1[k], first.im1[k], first.re2[k],
-                                 first.im2[k], first.re3[k], first.im3[k]};
-        for (size_t i = 0; i < 6; ++i)
-            firstStageTwiddles[k][i] = values[i];
-    }
-#if MOONSIFT_TRANSFORM_AVX2
-    avx2Available = allowAvx2 && __builtin_cpu_supports("avx2");
+#if MOONSIFT_AVX2_KERNELS
+    avx2Available = allowAvx2 && processorHasAvx2();
 #endif
 }
 
@@ -241,8 +228,6 @@ void FrameTransform::buildForwardTables()
         tableIm[(size_t)i] = -tableIm[mirrored];
     }
 
-    firstTwiddleRe = tableRe[0];
-    firstTwiddleIm = tableIm[0];
     for (size_t s = 0; s < stageShapes.size(); ++s)
     {
         const auto [length, stride] = stageShapes[s];
@@ -321,9 +306,9 @@ MOONSIFT_AVX2_CLONES void FrameTransform::forward(const float* input, float* re,
     //
     // The first radix-4 stage then combines four such pairs into a group of eight; on AVX2 eight groups whose
     // inputs are neighbours are worked at once, one in each lane, and transposed into place.
-#if MOONSIFT_TRANSFORM_AVX2
+#if MOONSIFT_AVX2_KERNELS
     if (avx2Available)
-        firstStagesEightAtATime(input, xr, xi, firstStageTwiddles);
+        firstStagesEightAtATime(input, xr, xi, forwardStages[0]);
     else
 #endif
         runFirstStages(input, xr, xi);

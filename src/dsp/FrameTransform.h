@@ -55,13 +55,10 @@ private:
     void runFirstStages(const float* input, float* xr, float* xi) const noexcept;
 
     // Forward: where each output of the first (innermost) stage reads its input (the transform's digit
-    // reversal), the innermost stage's twiddle, and the radix-4 stages.
+    // reversal), the radix-4 stages, and whether the processor can run the first two stages eight groups at a
+    // time.
     std::array<int, size> inputOrder{};
-    float firstTwiddleRe = 1.0f, firstTwiddleIm = 0.0f;
     std::array<ForwardStage, 4> forwardStages{};
-    // The first radix-4 stage's twiddles for its two butterflies, (re1, im1, re2, im2, re3, im3) each, and
-    // whether the processor can run that stage eight groups at a time.
-    float firstStageTwiddles[2][6]{};
     bool avx2Available = false;
 
     // Inverse: the half-size transform's stages and e^(-2 pi i k / size) for k in [0, size/2], the split

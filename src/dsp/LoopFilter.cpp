@@ -1,22 +1,11 @@
 #include "LoopFilter.h"
 
+#include "VectorSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define MOONSIFT_LOOP_FILTER_SSE2 1
-#else
-#define MOONSIFT_LOOP_FILTER_SSE2 0
-#endif
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#define MOONSIFT_LOOP_FILTER_VECTORS 1
-#else
-#define MOONSIFT_LOOP_FILTER_VECTORS 0
-#endif
 
 namespace
 {
@@ -89,7 +78,7 @@ float lfoOscillator(float sine)
 // The design's vector kernel takes this many samples at a time.
 constexpr int lanes = 8;
 
-#if MOONSIFT_LOOP_FILTER_VECTORS
+#if MOONSIFT_AVX2_KERNELS
 // Eight samples at a time: two or four registers per value, whose chains of dependent operations then run
 // side by side. Vector arithmetic rounds lane by lane as scalar arithmetic does, so the kernels below
 // repeat the scalar formulas operation for operation.
@@ -265,10 +254,10 @@ void LoopFilter::prepareLoopFilters(double newSampleRate)
     radiansPerHertz = juce::MathConstants<double>::twoPi / sampleRate;
     risingCoefficient = envelopeCoefficient(risingTime, inverseSampleRate);
     fallingCoefficient = envelopeCoefficient(fallingTime, inverseSampleRate);
-#if MOONSIFT_LOOP_FILTER_VECTORS
+#if MOONSIFT_AVX2_KERNELS
     static const bool matches = vectorSineMatchesLibraryOnAGrid();
     vectorSineMatchesLibrary = matches;
-    wideDesign = __builtin_cpu_supports("avx2");
+    wideDesign = processorHasAvx2();
 #endif
 
     design = juce::IIRCoefficients();
@@ -323,7 +312,7 @@ void LoopFilter::followEnvelopeAndLfo(const float* left, int numSamples, float f
 {
     const float step = frequency * inverseSampleRate;
     float phase = lfoPhase;
-#if MOONSIFT_LOOP_FILTER_SSE2
+#if MOONSIFT_SSE2
     // Both candidates are formed and one is picked without a branch: which one a noisy signal takes cannot
     // be predicted.
     const __m128 rising = _mm_set_ss(risingCoefficient);
@@ -367,7 +356,7 @@ void LoopFilter::designBlock(int numSamples, float lfo) noexcept
     int scalarFrom = 0;
     std::array<bool, maxBlockLength / lanes> designed{};
     float vectorCentre = 0.0f;
-#if MOONSIFT_LOOP_FILTER_VECTORS
+#if MOONSIFT_AVX2_KERNELS
     const RunDesign run{phaseAt.data(),  envelopeAt.data(),        b0At.data(), a1At.data(), a2At.data(), lfo,
                         radiansPerHertz, !vectorSineMatchesLibrary};
     scalarFrom = wideDesign ? designGroupsWide(run, numSamples, designed.data(), vectorCentre)
@@ -398,7 +387,7 @@ void LoopFilter::designBlock(int numSamples, float lfo) noexcept
 void LoopFilter::runFilters(const float* left, const float* right, float* filteredLeft, float* filteredRight,
                             int numSamples) noexcept
 {
-#if MOONSIFT_LOOP_FILTER_SSE2
+#if MOONSIFT_SSE2
     // Both sides in one register, left in lane 0 and right in lane 1. The flush is applied to a1 y rather
     // than to y before the product (the same values, zeros aside in their sign), so that the comparison
     // runs beside the multiplication instead of before it.

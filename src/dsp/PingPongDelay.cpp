@@ -1,14 +1,9 @@
 #include "PingPongDelay.h"
 
+#include "VectorSupport.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define MOONSIFT_DELAY_SSE2 1
-#else
-#define MOONSIFT_DELAY_SSE2 0
-#endif
 
 namespace
 {
@@ -100,7 +95,7 @@ bool PingPongDelay::locateReads(int numSamples, float delaySamples) noexcept
     int w = delayWritePos;
     int i = 0;
     bool clear = true;
-#if MOONSIFT_DELAY_SSE2
+#if MOONSIFT_SSE2
     const __m128i length = _mm_set1_epi32(delayLength);
     const __m128 lengthF = _mm_set1_ps(lineLength);
     const __m128 twoLengths = _mm_set1_ps(2.0f * lineLength);
@@ -155,7 +150,7 @@ void PingPongDelay::mixReads(const float* left, const float* right, int numSampl
     const auto* leftLine = delayLine.getReadPointer(0);
     const auto* rightLine = delayLine.getReadPointer(1);
     int i = 0;
-#if MOONSIFT_DELAY_SSE2
+#if MOONSIFT_SSE2
     // Four neighbouring samples nearly always read four neighbouring positions, away from the line's end.
     for (; i + 4 <= numSamples; i += 4)
     {
@@ -215,7 +210,7 @@ void PingPongDelay::writeBack(float* left, float* right, int numSamples, const B
     auto* rightLine = delayLine.getWritePointer(1);
     int w = delayWritePos;
     int i = 0;
-#if MOONSIFT_DELAY_SSE2
+#if MOONSIFT_SSE2
     for (; i + 4 <= numSamples && w + 4 <= delayLength; i += 4)
     {
         const __m128 wetL = _mm_loadu_ps(wetLeftAt.data() + i);

@@ -1,21 +1,14 @@
 #include "PitchShifter.h"
 
 #include "SpectralMath.h"
-#include "VectorClones.h"
+#include "VectorSupport.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define MOONSIFT_STRETCH_AVX2 1
-#else
-#define MOONSIFT_STRETCH_AVX2 0
-#endif
-
 namespace
 {
-#if MOONSIFT_STRETCH_AVX2
+#if MOONSIFT_AVX2_KERNELS
 // The frame samples at positions base + index (index 0 to 15) for eight lanes, from two neighbouring loads: a
 // shuffle within each, and the upper one where the index reaches it. Gather instructions do the same, but are
 // slow on many processors.
@@ -103,10 +96,12 @@ void PitchShifter::preparePitchShifter(int numChannels)
         shift->sourceFraction.assign((size_t)outputRingLength, 0.0f);
         shift->resampledLength = 0;
         shift->tabulatedLength = 0;
+        shift->shiftRatio = 1.0f;
+        fillExpectedTurns(*shift, hopSize);
     }
     resampledFrame.assign((size_t)outputRingLength, 0.0f);
-#if MOONSIFT_STRETCH_AVX2
-    avx2Available = __builtin_cpu_supports("avx2");
+#if MOONSIFT_AVX2_KERNELS
+    avx2Available = processorHasAvx2();
 #endif
 
     resetPitchPositions();
@@ -118,7 +113,7 @@ void PitchShifter::beginChannelShift(ChannelShift& shift, float pitch)
     const float requestedRatio = std::pow(2.0f, semitones / 12.0f);
     const auto hopRatio = (int)std::round(requestedRatio * (float)hopSize);
     const auto newRatio = (float)hopRatio / (float)hopSize;
-    if (newRatio != shift.shiftRatio || shift.tabulatedLength == 0)
+    if (newRatio != shift.shiftRatio)
         fillExpectedTurns(shift, hopRatio);
     shift.shiftRatio = newRatio;
     shift.resampledLength = (int)std::floor((float)fftSize / shift.shiftRatio);
@@ -262,7 +257,7 @@ MOONSIFT_AVX2_CLONES void PitchShifter::runFrame(int channel, int oldestInput, i
     const float* __restrict window = shift.synthesisWindowRoot.data();
     float* __restrict stretched = resampledFrame.data();
     int done = 0;
-#if MOONSIFT_STRETCH_AVX2
+#if MOONSIFT_AVX2_KERNELS
     if (avx2Available)
         done = stretchEightAtATime(source, sourceIndex, sourceFraction, window, stretched, length,
                                    (int)frame.size());

@@ -1,6 +1,6 @@
 #include "SpectralMath.h"
 
-#include "VectorClones.h"
+#include "VectorSupport.h"
 
 #include <cmath>
 #include <cstdint>

@@ -29,6 +29,13 @@ file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
 target_sources(Moonsift PRIVATE ${moonsift_sources})
 target_include_directories(Moonsift PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(Moonsift PUBLIC moonsift_xsimd)
+# The AVX2 builds of the vector kernels (src/dsp/VectorArch.h picks them at prepare when the processor
+# runs AVX2). No fused multiply-add: both builds then round every lane alike.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    file(GLOB_RECURSE moonsift_avx2_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*Avx2.cpp")
+    set_source_files_properties(${moonsift_avx2_sources} PROPERTIES COMPILE_OPTIONS "-mavx2")
+endif()
 # The pitch shifter's loops over the bins select between values computed for every case, take square roots of
 # sums of squares and compare phases: none of it sets errno or raises a trap anyone reads, and telling the
 # compiler so lets it run them four or eight bins at a time. The results are the same floats.

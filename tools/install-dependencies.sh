@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
+    libxsimd-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev
     lilv-utils jalv jackd2 ecasound
     fonts-dejavu-core

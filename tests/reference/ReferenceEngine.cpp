@@ -149,8 +149,7 @@ void ReferenceEngine::runFrame(int c, int oldestInput, int writePos, const Shift
     for (int j = 0; j < fftSize; ++j)
         timeBuffer[(size_t)j] = {
             std::sqrt(analysisWindow[(size_t)j]) * inputRing[(size_t)((oldestInput + j) % fftSize)], 0.0f};
-    transform->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(timeBuffer.data()),
-                       reinterpret_cast<juce::dsp::Complex<float>*>(spectrumBuffer.data()), false);
+    transform->perform(timeBuffer.data(), spectrumBuffer.data(), false);
 
     // Each of the real frame's distinct bins: its measured advance over a hop, unwrapped around the advance
     // its centre frequency implies, scaled by the ratio and added to its output phase. The expected advance,
@@ -172,8 +171,7 @@ void ReferenceEngine::runFrame(int c, int oldestInput, int writePos, const Shift
     for (int k = bins; k < fftSize; ++k)
         spectrumBuffer[(size_t)k] = std::conj(spectrumBuffer[(size_t)(fftSize - k)]);
 
-    transform->perform(reinterpret_cast<const juce::dsp::Complex<float>*>(spectrumBuffer.data()),
-                       reinterpret_cast<juce::dsp::Complex<float>*>(timeBuffer.data()), true);
+    transform->perform(spectrumBuffer.data(), timeBuffer.data(), true);
 
     // Resampling the frame by the inverse ratio turns the scaled phase advance into a change of pitch.
     const int length = shift.resampledLength;

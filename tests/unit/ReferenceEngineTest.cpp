@@ -132,6 +132,75 @@ TEST(MonoEngineAgainstReference, SoundsAsTheReferenceEngine)
     EXPECT_LE(agreement.worstBandDb, measures::allowedBandDb);
 }
 
+// The reference engine starts a channel afresh after a whole analysis frame of silence: a note played long
+// after another (once its echoes have died away) comes out as the same note from a newly prepared engine.
+// The LFO stands still and the centre ignores the envelope, which would otherwise remember the first note for
+// minutes, and the delay is a whole number of samples, so that nothing else tells the two apart but the loop
+// filter's ringing, which its flush of small outputs keeps going some 140 dB down. Without the fresh start
+// the note's bins would begin from wherever their phases had turned to, a different waveform altogether.
+class ReferenceNoteAfterSilence : public ::testing::TestWithParam<float>
+{
+};
+
+TEST_P(ReferenceNoteAfterSilence, SoundsAsInAFreshEngine)
+{
+    constexpr double sampleRate = 8000.0;
+    constexpr int noteLength = 4000;
+    // Past the five-second delay line and a multiple of the hop, so the note meets the frames as it does
+    // from the start.
+    constexpr int secondNoteAt = 64 * 720;
+    ReferenceSettings settings;
+    settings.pitchLeft = GetParam();
+    settings.pitchRight = GetParam();
+    settings.delay = 0.25f;
+    settings.feedback = 0.0f;
+    settings.lfo = 0.0f;
+    settings.frequency = 0.0f;
+
+    juce::AudioBuffer<float> note(2, noteLength);
+    for (int i = 0; i < noteLength; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            note.setSample(channel, i,
+                           (float)golden::pluckAt(i / sampleRate, 330.0 + 110.0 * channel, sampleRate));
+
+    const auto run = [&](juce::AudioBuffer<float>& audio)
+    {
+        ReferenceEngine engine;
+        engine.prepare(sampleRate, 2);
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start,
+                                          juce::jmin(512, audio.getNumSamples() - start));
+            engine.process(view, settings);
+        }
+    };
+
+    juce::AudioBuffer<float> twoNotes(2, secondNoteAt + noteLength);
+    twoNotes.clear();
+    juce::AudioBuffer<float> oneNote(2, noteLength);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        twoNotes.copyFrom(channel, 0, note, channel, 0, noteLength);
+        twoNotes.copyFrom(channel, secondNoteAt, note, channel, 0, noteLength);
+        oneNote.copyFrom(channel, 0, note, channel, 0, noteLength);
+    }
+    run(twoNotes);
+    run(oneNote);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        ASSERT_GT(oneNote.getMagnitude(channel, 0, noteLength), 0.1f);
+        float largestDifference = 0.0f;
+        for (int i = 0; i < noteLength; ++i)
+            largestDifference =
+                std::max(largestDifference, std::abs(twoNotes.getSample(channel, secondNoteAt + i) -
+                                                     oneNote.getSample(channel, i)));
+        EXPECT_LT(largestDifference, 1.0e-6f) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, ReferenceNoteAfterSilence, ::testing::Values(7.0f, -12.0f));
+
 std::string caseName(const ::testing::TestParamInfo<golden::GoldenCase>& tested)
 {
     return juce::String(tested.param.name).replaceCharacter('-', '_').toStdString();

@@ -6,9 +6,10 @@
 // turns over all the time, so two engines that round differently part ways sample by sample and can only be
 // compared by how they sound.
 //
-// From the first sound on, a noise bed some 90 dB below full scale keeps every channel from ever holding a
-// whole analysis frame of exact zeros: the pitch shifter starts a note that follows such silence afresh, and
-// the material must sound the same to an engine that does and one that does not.
+// A noise bed some 90 dB below full scale, from the first sample on, keeps every channel from ever holding a
+// whole analysis frame of exact zeros (the first frame already hears it): the pitch shifter starts a note
+// that follows such silence afresh, and the material must sound the same to an engine that does and to one
+// whose phases kept turning through the silence.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,7 +36,7 @@ struct RichEvent
 };
 
 inline constexpr std::array<RichEvent, 18> richEvents{{
-    {0.05, 0, RichSound::pluck, 220.0, 0.3f},
+    {0.0, 0, RichSound::pluck, 220.0, 0.3f},
     {0.12, 1, RichSound::pluck, 329.63, 0.25f},
     {0.33, 1, RichSound::click, 0.0, 0.7f},
     {0.42, 0, RichSound::noiseBurst, 0.0, 0.2f},
@@ -95,11 +96,10 @@ inline juce::AudioBuffer<float> richSignal(double sampleRate, int numSamples)
     juce::AudioBuffer<float> signal(2, numSamples);
     signal.clear();
 
-    const auto firstSound = (int)std::lround(richEvents[0].start * sampleRate);
     for (int channel = 0; channel < 2; ++channel)
     {
         juce::Random bed(100 + channel);
-        for (int i = firstSound; i < numSamples; ++i)
+        for (int i = 0; i < numSamples; ++i)
             signal.setSample(channel, i, noiseBedLevel * (2.0f * bed.nextFloat() - 1.0f));
     }
 

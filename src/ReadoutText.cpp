@@ -1,12 +1,12 @@
 #include "ReadoutText.h"
 
-namespace ReadoutText
-{
-std::string numberText(float value)
+std::string ReadoutText::numberText(float value)
 {
     return std::to_string(value);
 }
 
+namespace
+{
 std::string leadingCharacters(const std::string& text, std::size_t count)
 {
     return text.substr(0, count);
@@ -49,14 +49,9 @@ std::string trimmedPitch(const std::string& pitchText)
     return text;
 }
 
-std::string tempoLabel(std::optional<int> tempo)
-{
-    return tempo.has_value() ? "BPM: " + std::to_string(*tempo) : "BPM: ";
-}
-
 std::string knobLabel(const KnobDescription& knob, float value)
 {
-    const auto text = numberText(value);
+    const auto text = ReadoutText::numberText(value);
     switch (knob.readoutStyle)
     {
         case ReadoutStyle::balanceWord:
@@ -67,6 +62,14 @@ std::string knobLabel(const KnobDescription& knob, float value)
             break;
     }
     return knob.readoutPrefix + leadingCharacters(text, 4);
+}
+} // namespace
+
+namespace ReadoutText
+{
+std::string tempoLabel(std::optional<int> tempo)
+{
+    return tempo.has_value() ? "BPM: " + std::to_string(*tempo) : "BPM: ";
 }
 
 std::array<KnobLabel, 8> knobLabels(const Readouts& readouts)

@@ -72,9 +72,9 @@ std::string tempoLabel(std::optional<int> tempo)
     return tempo.has_value() ? "BPM: " + std::to_string(*tempo) : "BPM: ";
 }
 
-std::array<KnobLabel, 8> knobLabels(const Readouts& readouts)
+std::array<KnobLabel, knobTable.size()> knobLabels(const Readouts& readouts)
 {
-    std::array<KnobLabel, 8> labels;
+    std::array<KnobLabel, knobTable.size()> labels;
     for (size_t index = 0; index < knobTable.size(); ++index)
     {
         const auto& knob = knobTable[index];

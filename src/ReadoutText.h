@@ -28,5 +28,5 @@ struct KnobLabel
 // The eight labels under the knobs, in the knob table's order. The balance shows the stereo position its
 // text's first four characters name ("SPACE" for none of the nine), a pitch its whole semitones ("7.000000"
 // as 7, "-5.000000" as -5), every other value its first four characters.
-std::array<KnobLabel, 8> knobLabels(const Readouts& readouts);
+std::array<KnobLabel, knobTable.size()> knobLabels(const Readouts& readouts);
 } // namespace ReadoutText

@@ -42,14 +42,8 @@ std::unique_ptr<MoonsiftAudioProcessor> preparedProcessor(double sampleRate, con
     auto processor = std::make_unique<MoonsiftAudioProcessor>();
     if (preset != nullptr)
     {
-        setParameter(*processor, ParameterIds::pitchLeft, preset->pitchLeft);
-        setParameter(*processor, ParameterIds::pitchRight, preset->pitchRight);
-        setParameter(*processor, ParameterIds::balance, preset->balance);
-        setParameter(*processor, ParameterIds::mix, preset->mix);
-        setParameter(*processor, ParameterIds::delay, preset->delay);
-        setParameter(*processor, ParameterIds::feedback, preset->feedback);
-        setParameter(*processor, ParameterIds::lfo, preset->lfo);
-        setParameter(*processor, ParameterIds::frequency, preset->frequency);
+        for (const auto& [id, value] : presetValues(*preset))
+            setParameter(*processor, id, value);
     }
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);

@@ -141,14 +141,8 @@ inline juce::AudioBuffer<float> render(const GoldenCase& c)
     jassert(preset != nullptr);
 
     MoonsiftAudioProcessor processor;
-    setParameter(processor, ParameterIds::pitchLeft, preset->pitchLeft);
-    setParameter(processor, ParameterIds::pitchRight, preset->pitchRight);
-    setParameter(processor, ParameterIds::balance, preset->balance);
-    setParameter(processor, ParameterIds::mix, preset->mix);
-    setParameter(processor, ParameterIds::delay, preset->delay);
-    setParameter(processor, ParameterIds::feedback, preset->feedback);
-    setParameter(processor, ParameterIds::lfo, preset->lfo);
-    setParameter(processor, ParameterIds::frequency, preset->frequency);
+    for (const auto& [id, value] : presetValues(*preset))
+        setParameter(processor, id, value);
     processor.setRateAndBufferSizeDetails(c.sampleRate, 1024);
     processor.prepareToPlay(c.sampleRate, 1024);
 

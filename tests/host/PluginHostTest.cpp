@@ -98,7 +98,7 @@ TEST_P(HostedFormat, DescribesItselfAsMoonsiftByCrowfen)
     EXPECT_EQ(hosted.instance->getLatencySamples(), 0);
     if (juce::String(GetParam()) == "VST3")
     {
-        EXPECT_EQ(hosted.description.version, "1.0.0");
+        EXPECT_EQ(hosted.description.version, MOONSIFT_VERSION_STRING);
         EXPECT_EQ(hosted.description.category, "Fx");
     }
 }

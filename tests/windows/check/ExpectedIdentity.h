@@ -3,12 +3,16 @@
 #include <array>
 #include <cstdint>
 
-// What a host must see of Moonsift, written out independently of the build's own identity settings.
+// What a host must see of Moonsift, written out independently of the build's own identity settings (the
+// version alone comes from the project's VERSION file, through the check's build).
 namespace Expected
 {
 inline constexpr const char* vendor = "Crowfen";
 inline constexpr const char* pluginName = "Moonsift";
-inline constexpr const char* version = "1.0.0";
+inline constexpr const char* version = MOONSIFT_VERSION_STRING;
+// The fixed file version of the Windows version resource: major and minor, then patch and a zero build.
+inline constexpr uint32_t fileVersionHigh = (MOONSIFT_VERSION_MAJOR << 16) | MOONSIFT_VERSION_MINOR;
+inline constexpr uint32_t fileVersionLow = MOONSIFT_VERSION_PATCH << 16;
 // The VST3 SDK inside JUCE 7.0.5 names itself so; the framework fills this field in.
 inline constexpr const char* sdkVersion = "VST 3.7.2";
 inline constexpr const char* subCategories = "Fx";

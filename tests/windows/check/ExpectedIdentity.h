@@ -48,9 +48,8 @@ inline const std::array<uint8_t, 16>& classIdBytes(const ClassEntry& entry)
 #endif
 }
 
-// A parameter as a host sees it: its title, and its range and default as the plug-in writes them.
-// (JUCE lists every one of them to a VST3 host without steps, the integer ones included: its integer
-// parameters do not count as discrete.)
+// A parameter as a host sees it: its title, its range and default as the plug-in writes them, and its
+// step count (0 for a continuous parameter; one less than the number of values it takes otherwise).
 struct Parameter
 {
     const char* title;
@@ -59,20 +58,21 @@ struct Parameter
     const char* minimumText;
     const char* maximumText;
     const char* defaultText;
+    int32_t stepCount;
 };
 
 inline constexpr std::array<Parameter, 11> parameters{{
-    {"Balance", 0.3, 0.7, "0.30", "0.70", "0.50"},
-    {"Delay", 0.4, 2.0, "0.40", "2.00", "0.60"},
-    {"Feedback", 0.0, 0.9, "0.00", "0.90", "0.70"},
-    {"Lfo", 0.0, 1.0, "0.00", "1.00", "0.80"},
-    {"Frequency", 0.0, 5.0, "0.00", "5.00", "2.00"},
-    {"Mix", 0.0, 1.0, "0.00", "1.00", "0.50"},
-    {"PitchLeft", -12.0, 12.0, "-12", "12", "7"},
-    {"PitchRight", -12.0, 12.0, "-12", "12", "7"},
-    {"Bypass", 0.0, 1.0, "0", "1", "0"},
-    {"ShowKnobs", 0.0, 1.0, "0", "1", "0"},
-    {"Presets", 1.0, 10.0, "1", "10", "1"},
+    {"Balance", 0.3, 0.7, "0.30", "0.70", "0.50", 0},
+    {"Delay", 0.4, 2.0, "0.40", "2.00", "0.60", 0},
+    {"Feedback", 0.0, 0.9, "0.00", "0.90", "0.70", 0},
+    {"Lfo", 0.0, 1.0, "0.00", "1.00", "0.80", 0},
+    {"Frequency", 0.0, 5.0, "0.00", "5.00", "2.00", 0},
+    {"Mix", 0.0, 1.0, "0.00", "1.00", "0.50", 0},
+    {"PitchLeft", -12.0, 12.0, "-12", "12", "7", 24},
+    {"PitchRight", -12.0, 12.0, "-12", "12", "7", 24},
+    {"Bypass", 0.0, 1.0, "0", "1", "0", 1},
+    {"ShowKnobs", 0.0, 1.0, "0", "1", "0", 1},
+    {"Presets", 1.0, 10.0, "1", "10", "1", 9},
 }};
 
 inline constexpr int parameterCountWithWrapperBypass = 12;

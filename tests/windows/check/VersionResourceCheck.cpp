@@ -1,3 +1,4 @@
+#include "ExpectedIdentity.h"
 #include "ModuleChecks.h"
 
 #include <windows.h>

@@ -2,12 +2,16 @@
 
 set(MOONSIFT_PRODUCT_NAME "Moonsift")
 set(MOONSIFT_VENDOR "Crowfen")
-set(MOONSIFT_VERSION "1.0.0")
+set(MOONSIFT_VERSION "${PROJECT_VERSION}")
 set(MOONSIFT_MANUFACTURER_CODE "Manu")
 set(MOONSIFT_PLUGIN_CODE "Exar")
 set(MOONSIFT_VST3_CATEGORY "Fx")
 set(MOONSIFT_BUNDLE_ID "com.Crowfen.Moonsift")
 set(MOONSIFT_AU_EXPORT_PREFIX "MoonsiftAU")
+
+# Tests that compare what a host reports with the version link this and read MOONSIFT_VERSION_STRING.
+add_library(MoonsiftVersion INTERFACE)
+target_compile_definitions(MoonsiftVersion INTERFACE MOONSIFT_VERSION_STRING="${MOONSIFT_VERSION}")
 
 # The maker's web site: opened by the editor's wordmark, printed on the help panel, and the root of
 # the LV2 URI. The default is a reserved example domain until the real address is settled.

@@ -9,10 +9,6 @@ target_link_options(Moonsift_VST3 PRIVATE -static-libgcc -static-libstdc++ -stat
 target_link_options(Moonsift_VST3 PRIVATE -Wl,--subsystem,windows)
 
 # JUCE's CMake gives the version resource to applications only; the module carries its own.
-string(REPLACE "." ";" moonsift_version_parts "${MOONSIFT_VERSION}")
-list(GET moonsift_version_parts 0 MOONSIFT_VERSION_MAJOR)
-list(GET moonsift_version_parts 1 MOONSIFT_VERSION_MINOR)
-list(GET moonsift_version_parts 2 MOONSIFT_VERSION_PATCH)
 configure_file("${CMAKE_CURRENT_LIST_DIR}/windows/VersionInfo.rc.in"
                "${CMAKE_CURRENT_BINARY_DIR}/MoonsiftVersionInfo.rc" @ONLY)
 get_target_property(moonsift_vst3_sources Moonsift_VST3 SOURCES)

@@ -48,4 +48,6 @@ inline constexpr std::array<ParameterSpec, 11> parameterTable{{
 // The state tree's type, and the root element name of the saved XML.
 inline constexpr const char* parameterStateType = "MoonsiftSettingsState";
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+// reportSteps: whether the integer parameters tell the host they move in whole steps (see
+// SteppedParameter for the format that must not be told).
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool reportSteps);

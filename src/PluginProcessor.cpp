@@ -3,6 +3,7 @@
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "SavedState.h"
+#include "dsp/EchoTail.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,10 @@
 
 namespace
 {
+// Every sample leaves the pitch shifter one frame late and there is no dry path around it, so the whole
+// output is this late at every rate; a host told so lines the track up with the others.
+constexpr int shifterLatency = PitchShifter::fftSize;
+
 size_t indexOf(const char* id)
 {
     for (size_t i = 0; i < parameterTable.size(); ++i)
@@ -34,11 +39,14 @@ MoonsiftAudioProcessor::MoonsiftAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, juce::Identifier(parameterStateType), createParameterLayout())
+      parameters(*this, nullptr, juce::Identifier(parameterStateType),
+                 createParameterLayout(wrapperType != wrapperType_LV2))
 {
     // The tree finds a value by its name in a map; the audio thread reads them through these instead.
     for (size_t i = 0; i < parameterTable.size(); ++i)
         rawValues[i] = parameters.getRawParameterValue(parameterTable[i].id);
+    // Some hosts ask before they prepare.
+    setLatencySamples(shifterLatency);
 }
 
 MoonsiftAudioProcessor::~MoonsiftAudioProcessor() = default;
@@ -50,6 +58,7 @@ const juce::String MoonsiftAudioProcessor::getName() const
 
 void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int)
 {
+    setLatencySamples(shifterLatency);
     preparedChannels = getTotalNumInputChannels();
     pitchShifter.preparePitchShifter(preparedChannels);
     delayLoop.prepareDelayLoop(sampleRate, preparedChannels);
@@ -106,7 +115,16 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
 double MoonsiftAudioProcessor::getTailLengthSeconds() const
 {
-    return 0.0;
+    // The echoes ring for seconds, and a host that stops processing once the input is silent and the tail
+    // has passed would cut them off. The wrappers ask whenever the host does and have no way to announce a
+    // change, so the tail is worked out afresh from the settings in force at every question: a few reads
+    // of atomic values and a logarithm, safe on any thread.
+    BlockParameters settings;
+    settings.balance = readParameter(ParameterIds::balance);
+    settings.delay = readParameter(ParameterIds::delay);
+    settings.feedback = readParameter(ParameterIds::feedback);
+    settings.mix = readParameter(ParameterIds::mix);
+    return EchoTail::secondsUntilSilent(settings, getSampleRate());
 }
 
 bool MoonsiftAudioProcessor::acceptsMidi() const

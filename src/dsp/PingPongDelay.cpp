@@ -9,8 +9,6 @@ namespace
 {
 // Five seconds: the longest delay (two seconds) with room to spare.
 constexpr float lineSeconds = 5.0f;
-constexpr float outputGain = 7.0f;
-constexpr float filterBlend = 0.5f;
 // The loop always runs two sides, even when the host gives it one channel.
 constexpr int loopChannels = 2;
 

@@ -16,6 +16,10 @@ class PingPongDelay
 public:
     // The longest stretch of a mono block handled in one go; longer blocks are worked through in pieces.
     static constexpr int monoChunkLength = 1024;
+    // The output is this many times the blend, and the blend takes this share of the loop filter's output
+    // (the rest is the unfiltered sample).
+    static constexpr float outputGain = 7.0f;
+    static constexpr float filterBlend = 0.5f;
 
     void prepareDelayLoop(double sampleRate, int numChannels);
 

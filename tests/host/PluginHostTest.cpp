@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "support/ImpulseResponse.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -95,10 +96,9 @@ TEST_P(HostedFormat, DescribesItselfAsMoonsiftByCrowfen)
     EXPECT_FALSE(hosted.instance->acceptsMidi());
     EXPECT_FALSE(hosted.instance->producesMidi());
     EXPECT_TRUE(hosted.instance->hasEditor());
-    EXPECT_EQ(hosted.instance->getLatencySamples(), 0);
     if (juce::String(GetParam()) == "VST3")
     {
-        EXPECT_EQ(hosted.description.version, "1.0.0");
+        EXPECT_EQ(hosted.description.version, MOONSIFT_VERSION_STRING);
         EXPECT_EQ(hosted.description.category, "Fx");
     }
 }
@@ -176,5 +176,126 @@ TEST_P(HostedFormat, ProcessesAudioAndItsOwnBypassPassesTheInputThrough)
     }
 }
 
+void setPlain(juce::AudioPluginInstance& plugin, const juce::String& name, float minimum, float maximum,
+              float plainValue)
+{
+    auto* parameter = parameterNamed(plugin, name);
+    ASSERT_NE(parameter, nullptr) << name;
+    parameter->setValueNotifyingHost((plainValue - minimum) / (maximum - minimum));
+}
+
+// Runs audio through the plug-in in place, block by block.
+void play(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin(blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, length);
+        midi.clear();
+        plugin.processBlock(view, midi);
+    }
+}
+
+// Silent blocks, through which a format that hands parameter changes over with the audio delivers them.
+void settle(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> silence(2, 4 * blockSize);
+    silence.clear();
+    play(plugin, silence);
+}
+
+TEST_P(HostedFormat, TellsTheHostItsLatencyAndAClickComesOutThatLate)
+{
+    auto hosted = load();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay(sampleRate, blockSize);
+    // Mix 0 sets the echoes aside; pitch 0 leaves the click a click.
+    setPlain(plugin, "Mix", 0.0f, 1.0f, 0.0f);
+    setPlain(plugin, "PitchLeft", -12.0f, 12.0f, 0.0f);
+    setPlain(plugin, "PitchRight", -12.0f, 12.0f, 0.0f);
+    // An LV2 host reads it from the latency port, which the plug-in writes with every block.
+    settle(plugin);
+    EXPECT_EQ(plugin.getLatencySamples(), 512);
+
+    const int clickAt = 700;
+    auto audio = impulse::click(8 * blockSize, clickAt);
+    play(plugin, audio);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ(impulse::loudestSample(audio, channel), clickAt + plugin.getLatencySamples()) << channel;
+    plugin.releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedFormat, ::testing::Values("VST3", "LV2"));
+
+HostedPlugin loadVst3()
+{
+    static juce::VST3PluginFormat format;
+    return loadPlugin(format, MOONSIFT_VST3_PATH, sampleRate, blockSize);
+}
+
+// Seconds from a full-scale click until the plug-in's output stays below -90 dBFS, as rendered.
+double renderedTail(juce::AudioPluginInstance& plugin, double atMost)
+{
+    auto audio = impulse::click((int)(atMost * sampleRate));
+    play(plugin, audio);
+    return (impulse::lastAudibleSample(audio) + 1) / sampleRate;
+}
+
+TEST(HostedVst3, TheTailFollowsTheSettingsAndCoversTheEchoes)
+{
+    auto hosted = loadVst3();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    auto& plugin = *hosted.instance;
+    plugin.prepareToPlay(sampleRate, blockSize);
+    setPlain(plugin, "PitchLeft", -12.0f, 12.0f, 0.0f);
+    setPlain(plugin, "PitchRight", -12.0f, 12.0f, 0.0f);
+    settle(plugin);
+    const auto atDefaults = plugin.getTailLengthSeconds();
+    const auto renderedAtDefaults = renderedTail(plugin, 2.0 * atDefaults + 1.0);
+    EXPECT_GE(atDefaults, renderedAtDefaults);
+    EXPECT_LE(atDefaults, 2.0 * renderedAtDefaults);
+
+    // A long delay with the most feedback: the echoes last several times as long.
+    setPlain(plugin, "Delay", 0.4f, 2.0f, 2.0f);
+    setPlain(plugin, "Feedback", 0.0f, 0.9f, 0.9f);
+    plugin.prepareToPlay(sampleRate, blockSize);
+    settle(plugin);
+    const auto longest = plugin.getTailLengthSeconds();
+    EXPECT_GT(longest, 3.0 * atDefaults);
+    const auto renderedLongest = renderedTail(plugin, 2.0 * longest + 1.0);
+    EXPECT_GE(longest, renderedLongest);
+    EXPECT_LE(longest, 2.0 * renderedLongest);
+    plugin.releaseResources();
+}
+
+TEST(HostedVst3, IntegerParametersAndSwitchesComeInWholeSteps)
+{
+    const struct
+    {
+        const char* name;
+        int minimum;
+        int steps; // 0: continuous
+    } cases[] = {{"Balance", 0, 0},   {"Delay", 0, 0},     {"Feedback", 0, 0},     {"Lfo", 0, 0},
+                 {"Frequency", 0, 0}, {"Mix", 0, 0},       {"PitchLeft", -12, 25}, {"PitchRight", -12, 25},
+                 {"Bypass", 0, 2},    {"ShowKnobs", 0, 2}, {"Presets", 1, 10}};
+
+    auto hosted = loadVst3();
+    ASSERT_NE(hosted.instance, nullptr) << hosted.error;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* parameter = parameterNamed(*hosted.instance, c.name);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->isDiscrete(), c.steps > 0);
+        if (c.steps == 0)
+            continue;
+        EXPECT_EQ(parameter->getNumSteps(), c.steps);
+        // Each step is one whole number of the range.
+        for (int step = 0; step < c.steps; ++step)
+            EXPECT_EQ(parameter->getText((float)step / (float)(c.steps - 1), 100),
+                      juce::String(c.minimum + step));
+    }
+}
 } // namespace

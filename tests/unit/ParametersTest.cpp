@@ -13,21 +13,22 @@ struct ExpectedParameter
     float interval;
     float defaultValue;
     const char* defaultText;
+    int steps; // 0: continuous
 };
 
 // Written out independently of the plug-in's own table: this is what a host must see.
 const ExpectedParameter expectedParameters[] = {
-    {"balance", "Balance", 0.3f, 0.7f, 0.01f, 0.5f, "0.50"},
-    {"delay", "Delay", 0.4f, 2.0f, 0.01f, 0.6f, "0.60"},
-    {"feedback", "Feedback", 0.0f, 0.9f, 0.01f, 0.7f, "0.70"},
-    {"lfo", "Lfo", 0.0f, 1.0f, 0.01f, 0.8f, "0.80"},
-    {"frequency", "Frequency", 0.0f, 5.0f, 0.01f, 2.0f, "2.00"},
-    {"mix", "Mix", 0.0f, 1.0f, 0.01f, 0.5f, "0.50"},
-    {"pitchLeft", "PitchLeft", -12.0f, 12.0f, 1.0f, 7.0f, "7"},
-    {"pitchRight", "PitchRight", -12.0f, 12.0f, 1.0f, 7.0f, "7"},
-    {"bypass", "Bypass", 0.0f, 1.0f, 1.0f, 0.0f, "0"},
-    {"showKnobs", "ShowKnobs", 0.0f, 1.0f, 1.0f, 0.0f, "0"},
-    {"presets", "Presets", 1.0f, 10.0f, 1.0f, 1.0f, "1"},
+    {"balance", "Balance", 0.3f, 0.7f, 0.01f, 0.5f, "0.50", 0},
+    {"delay", "Delay", 0.4f, 2.0f, 0.01f, 0.6f, "0.60", 0},
+    {"feedback", "Feedback", 0.0f, 0.9f, 0.01f, 0.7f, "0.70", 0},
+    {"lfo", "Lfo", 0.0f, 1.0f, 0.01f, 0.8f, "0.80", 0},
+    {"frequency", "Frequency", 0.0f, 5.0f, 0.01f, 2.0f, "2.00", 0},
+    {"mix", "Mix", 0.0f, 1.0f, 0.01f, 0.5f, "0.50", 0},
+    {"pitchLeft", "PitchLeft", -12.0f, 12.0f, 1.0f, 7.0f, "7", 25},
+    {"pitchRight", "PitchRight", -12.0f, 12.0f, 1.0f, 7.0f, "7", 25},
+    {"bypass", "Bypass", 0.0f, 1.0f, 1.0f, 0.0f, "0", 2},
+    {"showKnobs", "ShowKnobs", 0.0f, 1.0f, 1.0f, 0.0f, "0", 2},
+    {"presets", "Presets", 1.0f, 10.0f, 1.0f, 1.0f, "1", 10},
 };
 
 TEST(Parameters, HostSeesElevenParametersInOrderWithTheirRangesAndDefaults)
@@ -60,6 +61,39 @@ TEST(Parameters, HostSeesElevenParametersInOrderWithTheirRangesAndDefaults)
         EXPECT_FLOAT_EQ(parameter->convertFrom0to1(parameter->getDefaultValue()), expected.defaultValue);
         EXPECT_EQ(parameter->getCurrentValueAsText(), expected.defaultText);
     }
+}
+
+TEST(Parameters, IntegerParametersAndSwitchesTellTheHostTheirSteps)
+{
+    MoonsiftAudioProcessor processor;
+    const auto& hostParameters = processor.getParameters();
+    for (int index = 0; index < 11; ++index)
+    {
+        const auto& expected = expectedParameters[index];
+        SCOPED_TRACE(expected.id);
+        const auto* parameter = hostParameters[index];
+        EXPECT_EQ(parameter->isDiscrete(), expected.steps > 0);
+        EXPECT_EQ(parameter->isBoolean(), expected.steps == 2);
+        if (expected.steps > 0)
+        {
+            EXPECT_EQ(parameter->getNumSteps(), expected.steps);
+        }
+    }
+}
+
+// JUCE's LV2 description would list a discrete parameter's choices at the wrong values.
+TEST(Parameters, AnLv2InstanceKeepsItsIntegerParametersUnstepped)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_LV2);
+    MoonsiftAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+    for (const auto* parameter : processor.getParameters())
+    {
+        EXPECT_FALSE(parameter->isDiscrete()) << parameter->getName(100);
+        EXPECT_FALSE(parameter->isBoolean()) << parameter->getName(100);
+    }
+    EXPECT_EQ(processor.getParameters()[6]->getNumSteps(), 25);
 }
 
 TEST(Parameters, FloatValuesSnapToTheirStepAndIntegersStayWhole)

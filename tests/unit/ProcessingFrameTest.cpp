@@ -231,8 +231,6 @@ TEST(ProcessorShell, AnswersTheHostsQuestions)
 {
     MoonsiftAudioProcessor processor;
     EXPECT_EQ(processor.getName(), "Moonsift");
-    EXPECT_EQ(processor.getTailLengthSeconds(), 0.0);
-    EXPECT_EQ(processor.getLatencySamples(), 0);
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());

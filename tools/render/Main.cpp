@@ -10,6 +10,7 @@
 #include "RenderLoop.h"
 #include "RenderOptions.h"
 #include "SpectrogramPicture.h"
+#include "dsp/EchoTail.h"
 
 #include <juce_events/juce_events.h>
 
@@ -69,16 +70,20 @@ int run(const RenderOptions& options)
     if (const auto applied = settings.apply(options); applied.failed())
         return complain(applied.getErrorMessage());
 
+    const auto loopSettings = settings.loopSettings();
     TailRule tail;
     tail.fixedSeconds = options.tailSeconds;
-    tail.echoPeriodSeconds = settings.echoPeriodSeconds().value_or(2.0);
+    tail.echoPeriodSeconds = loopSettings ? loopSettings->delay : 2.0;
     tail.capSeconds = defaultTailCapSeconds;
+    // Moonsift's echoes die away in about the time it tells a host; for another plug-in a period is a guess.
+    const auto expectedTail =
+        loopSettings ? EchoTail::secondsUntilSilent(*loopSettings, sampleRate) : tail.echoPeriodSeconds;
 
     RenderLoop loop(*plugin, sampleRate, options.blockSize);
     loop.prepare();
     settings.reapply();
     ProgressBar progress(!options.quiet, input.getNumSamples() / sampleRate,
-                         options.tailSeconds.value_or(tail.echoPeriodSeconds));
+                         options.tailSeconds.value_or(juce::jmin(expectedTail, tail.capSeconds)));
     const auto rendered = loop.render(input, tail, progress);
     plugin->releaseResources();
 

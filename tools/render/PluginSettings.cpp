@@ -150,11 +150,23 @@ juce::Result PluginSettings::apply(const RenderOptions& options)
     return juce::Result::ok();
 }
 
-std::optional<double> PluginSettings::echoPeriodSeconds() const
+float PluginSettings::plainValue(const char* id) const
 {
-    const auto* delay = isMoonsift ? find(ParameterIds::delay) : nullptr;
-    if (delay == nullptr)
+    const auto& target = *find(id);
+    return target.spec->minimum +
+           target.parameter->getValue() * (target.spec->maximum - target.spec->minimum);
+}
+
+std::optional<BlockParameters> PluginSettings::loopSettings() const
+{
+    if (!isMoonsift)
         return std::nullopt;
-    const auto& spec = *delay->spec;
-    return spec.minimum + delay->parameter->getValue() * (spec.maximum - spec.minimum);
+    BlockParameters settings;
+    settings.balance = plainValue(ParameterIds::balance);
+    settings.delay = plainValue(ParameterIds::delay);
+    settings.feedback = plainValue(ParameterIds::feedback);
+    settings.mix = plainValue(ParameterIds::mix);
+    settings.lfo = plainValue(ParameterIds::lfo);
+    settings.frequency = plainValue(ParameterIds::frequency);
+    return settings;
 }

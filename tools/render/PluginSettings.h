@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "RenderOptions.h"
+#include "dsp/BlockParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,8 +24,8 @@ public:
     // instance from the old one's saved state, which predates values the old instance never ran with.
     void reapply();
 
-    // The delay between echoes as the plug-in is now set, when it has a delay parameter.
-    std::optional<double> echoPeriodSeconds() const;
+    // Moonsift's delay-loop settings as they now stand; empty for another plug-in.
+    std::optional<BlockParameters> loopSettings() const;
 
 private:
     struct Target
@@ -35,6 +36,7 @@ private:
     };
 
     const Target* find(const juce::String& id) const;
+    float plainValue(const char* id) const;
     juce::String idList() const;
     juce::Result set(const juce::String& id, const juce::String& valueText);
     void setNormalised(juce::AudioProcessorParameter& parameter, float value);

@@ -1,14 +1,13 @@
 #include "RenderLoop.h"
 
+#include "dsp/EchoTail.h"
+
 #include <cmath>
 
 namespace
 {
-const float silenceThreshold = juce::Decibels::decibelsToGain(-90.0f);
-
-// The pitch shifter's frame and ring reach this far back: an echo can arrive this much later than
-// its period alone says.
-constexpr double lookaheadSeconds = 0.05;
+// The line the plug-in's reported tail is measured against, so that a render ends where a host would stop.
+const float silenceThreshold = (float)EchoTail::silenceGain();
 } // namespace
 
 RenderLoop::RenderLoop(juce::AudioPluginInstance& pluginToRun, double rate, int samplesPerBlock)
@@ -38,7 +37,9 @@ juce::AudioBuffer<float> RenderLoop::render(const juce::AudioBuffer<float>& inpu
     const auto inputLength = input.getNumSamples();
     const auto tailLimit =
         (int)std::ceil((tail.fixedSeconds ? *tail.fixedSeconds : tail.capSeconds) * sampleRate);
-    const auto quietSpan = (int)std::ceil((tail.echoPeriodSeconds + lookaheadSeconds) * sampleRate);
+    // An echo can arrive as much later than its period alone says as the stages make it trail.
+    const auto quietSpan =
+        (int)std::ceil((tail.echoPeriodSeconds + EchoTail::echoTrailSeconds(sampleRate)) * sampleRate);
 
     juce::AudioBuffer<float> output(2, inputLength + tailLimit);
     output.clear();

@@ -7,7 +7,7 @@
 #include <optional>
 
 // How long to keep rendering once the input has run out: a fixed time, or else until the output has
-// stayed below -90 dBFS for a whole echo period (plus the stages' lookahead), but never beyond the cap.
+// stayed below -90 dBFS for a whole echo period (plus as long as an echo trails), but never beyond the cap.
 struct TailRule
 {
     std::optional<double> fixedSeconds;

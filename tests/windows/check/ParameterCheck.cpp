@@ -57,7 +57,7 @@ void checkParameters(CheckReport& report, IPluginFactory& factory, const ClassId
                            std::string(expected.minimumText) + " to " + expected.maximumText + ", default " +
                                expected.defaultText,
                            label + " range and default");
-        report.expectEqual(info.stepCount, int32{0}, label + " step count");
+        report.expectEqual(info.stepCount, expected.stepCount, label + " step count");
         report.expect((info.flags & Vst::ParameterInfo::kCanAutomate) != 0 &&
                           (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsBypass)) ==
                               0,

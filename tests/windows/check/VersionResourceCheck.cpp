@@ -1,3 +1,4 @@
+#include "ExpectedIdentity.h"
 #include "ModuleChecks.h"
 
 #include <windows.h>
@@ -56,8 +57,9 @@ void checkVersionResource(CheckReport& report, const std::string& modulePath)
                     hexText(fixed->dwProductVersionMS) + " " + hexText(fixed->dwProductVersionLS) +
                     ", flags " + hexText(fixed->dwFileFlags) + ", OS " + hexText(fixed->dwFileOS) +
                     ", type " + hexText(fixed->dwFileType));
-        report.expect(fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0,
-                      "file version 1.0.0.0");
+        report.expect(fixed->dwFileVersionMS == Expected::fileVersionHigh &&
+                          fixed->dwFileVersionLS == Expected::fileVersionLow,
+                      std::string("file version ") + Expected::version + ".0");
         report.expect(fixed->dwProductVersionMS == 0 && fixed->dwProductVersionLS == 0,
                       "product version 0.0.0.0");
         report.expect(fixed->dwFileFlags == 0 && fixed->dwFileOS == 0 && fixed->dwFileType == 0,
@@ -79,9 +81,9 @@ void checkVersionResource(CheckReport& report, const std::string& modulePath)
         const char* value;
     } strings[] = {{L"CompanyName", "Crowfen"},
                    {L"FileDescription", "Moonsift"},
-                   {L"FileVersion", "1.0.0"},
+                   {L"FileVersion", Expected::version},
                    {L"ProductName", "Moonsift"},
-                   {L"ProductVersion", "1.0.0"}};
+                   {L"ProductVersion", Expected::version}};
     for (const auto& entry : strings)
     {
         const auto query = std::wstring(L"\\StringFileInfo\\040904E4\\") + entry.field;

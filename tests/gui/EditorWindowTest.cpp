@@ -118,7 +118,7 @@ private:
     {
         if (editor->getWidth() != 720 || editor->getHeight() != 405)
             return fail("the window is " + editor->getBounds().toString() + ", not 720 x 405");
-        before = DesktopTools::photographScreen(scratchFile("before.png"));
+        before = DesktopTools::photographScreen(beforeShot.getFile());
         if (before.isNull())
             return fail("no photograph of the screen");
         if (!DesktopTools::clickAt(editor->getScreenPosition() + showKnobsCogCentre))
@@ -128,7 +128,7 @@ private:
 
     void checkTheKnobsAppeared()
     {
-        const auto after = DesktopTools::photographScreen(scratchFile("after.png"));
+        const auto after = DesktopTools::photographScreen(afterShot.getFile());
         if (after.isNull())
             return fail("no photograph of the screen");
 
@@ -178,12 +178,6 @@ private:
         finish(0);
     }
 
-    juce::File scratchFile(const juce::String& name) const
-    {
-        return juce::File::getSpecialLocation(juce::File::tempDirectory)
-            .getChildFile("moonsift-editor-window-" + name);
-    }
-
     void fail(const juce::String& why)
     {
         std::cerr << why << std::endl;
@@ -199,6 +193,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::File photographFile;
+    // Screenshots of this run alone: runs side by side must never read each other's half-written files.
+    juce::TemporaryFile beforeShot{".png"};
+    juce::TemporaryFile afterShot{".png"};
     juce::Image before;
     int looks = 0;
 };

@@ -21,6 +21,29 @@ float envelopeCoefficient(float timeConstant, float inverseSampleRate)
     return std::pow(inverseE, inverseSampleRate / timeConstant);
 }
 
+// The left and the right side in the first two lanes.
+using SidePair = xsimd::batch<float, Sse2>;
+
+struct PairState
+{
+    SidePair feedback, pending, nextState2;
+};
+
+// y = b0 x + state1, state1 = b1 x - a1 y + state2 and state2 = b2 x - a2 y of the sample before, with b1 = 0
+// and b2 = -b0 as every design has them; b1 x still enters the sum, so that a non-finite input spreads as it
+// would through the general step. Whether y is flushed is decided beside the products that carry it on
+// rather than before them.
+template <typename T> T filterStep(PairState& s, T x, T b0, T a1, T a2) noexcept
+{
+    const T sum = (b0 * x + s.pending) - s.feedback;
+    const auto kept = xsimd::abs(sum) > T(flushBelow);
+    const T zero(0.0f);
+    s.feedback = xsimd::select(kept, a1 * sum, zero);
+    s.pending = zero * x + s.nextState2;
+    s.nextState2 = -b0 * x - xsimd::select(kept, a2 * sum, zero);
+    return xsimd::select(kept, sum, zero);
+}
+
 juce::IIRCoefficients coefficientsOf(float b0, float a1, float a2) noexcept
 {
     juce::IIRCoefficients design;
@@ -74,9 +97,9 @@ void LoopFilter::process(const float* left, const float* right, float* filteredL
 
         const int padded = (length + loopFilterDesign::widestBatch - 1) / loopFilterDesign::widestBatch *
                            loopFilterDesign::widestBatch;
-        const loopFilterDesign::Run run{phaseAt.data(), envelopeAt.data(), b0At.data(),
-                                        a1At.data(),    a2At.data(),       padded,
-                                        (double)lfo,    1.0 / sampleRate};
+        const loopFilterDesign::Run run{phaseAt.data(), envelopeAt.data(), centreTurnsAt.data(),
+                                        b0At.data(),    a1At.data(),       a2At.data(),
+                                        padded,         (double)lfo,       1.0 / sampleRate};
         if (arch == VectorArch::avx2)
             loopFilterDesign::designRun<Avx2>(run);
         else
@@ -118,34 +141,23 @@ void LoopFilter::followEnvelopeAndLfo(const float* left, int numSamples) noexcep
     lfoPhase = phase;
 }
 
-// b1 is 0 and b2 is -b0 in every design; b1 x still enters the sum, so that a non-finite input spreads as
-// it would through the general step.
 void LoopFilter::filterChunk(const float* left, const float* right, float* filteredLeft, float* filteredRight,
                              int numSamples) noexcept
 {
-    const auto step = [](FilterState& filter, float x, float b0, float a1, float a2)
-    {
-        auto y = b0 * x + filter.state1;
-        if (!(y < -flushBelow || y > flushBelow))
-            y = 0.0f;
-        filter.state1 = 0.0f * x - a1 * y + filter.state2;
-        filter.state2 = -b0 * x - a2 * y;
-        return y;
-    };
-
-    auto leftState = filters[0];
-    auto rightState = filters[1];
+    const auto& l = filters[0];
+    const auto& r = filters[1];
+    PairState state{SidePair({l.feedback, r.feedback, 0.0f, 0.0f}),
+                    SidePair({l.pending, r.pending, 0.0f, 0.0f}),
+                    SidePair({l.nextState2, r.nextState2, 0.0f, 0.0f})};
     for (int i = 0; i < numSamples; ++i)
     {
         const auto at = (size_t)i;
-        const auto b0 = (float)b0At[at];
-        const auto a1 = (float)a1At[at];
-        const auto a2 = (float)a2At[at];
-        const float x = left[i];
-        const float y = right[i];
-        filteredLeft[i] = step(leftState, x, b0, a1, a2);
-        filteredRight[i] = step(rightState, y, b0, a1, a2);
+        const SidePair x({left[i], right[i], 0.0f, 0.0f});
+        const auto y = filterStep(state, x, SidePair((float)b0At[at]), SidePair((float)a1At[at]),
+                                  SidePair((float)a2At[at]));
+        filteredLeft[i] = y.get(0);
+        filteredRight[i] = y.get(1);
     }
-    filters[0] = leftState;
-    filters[1] = rightState;
+    filters[0] = {state.feedback.get(0), state.pending.get(0), state.nextState2.get(0)};
+    filters[1] = {state.feedback.get(1), state.pending.get(1), state.nextState2.get(1)};
 }

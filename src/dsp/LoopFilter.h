@@ -44,11 +44,14 @@ private:
 
     // One second-order section's state; both share the design. The step is the framework's IIR filter
     // step (transposed direct form II, outputs within 1e-8 of zero flushed to zero), taken inline because
-    // the design changes every sample and the framework's filter locks on every change.
+    // the design changes every sample and the framework's filter locks on every change. Its sums are
+    // grouped so that an output waits on the one before only for a product and a subtraction, which is why
+    // the state is kept as the pieces of the framework's two state values.
     struct FilterState
     {
-        float state1 = 0.0f;
-        float state2 = 0.0f;
+        float feedback = 0.0f;   // a1 y of the last sample
+        float pending = 0.0f;    // b1 x + state2 of the last sample: state1 without its feedback
+        float nextState2 = 0.0f; // -b0 x - a2 y of the last sample
     };
 
     void followEnvelopeAndLfo(const float* left, int numSamples) noexcept;
@@ -74,6 +77,7 @@ private:
     // A chunk's per-sample values between the stages.
     alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> phaseAt{};
     alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> envelopeAt{};
+    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurnsAt{};
     alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> b0At{};
     alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a1At{};
     alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a2At{};

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Parameters.h"
+#include "ReferenceEngine.h"
 #include "dsp/VectorArch.h"
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -244,5 +246,69 @@ TEST(PingPongDelay, ADelayOfNothingOrTheWholeLinePassesTheInputThrough)
             EXPECT_EQ(output.left, input.left) << delay;
             EXPECT_EQ(output.right, input.right) << delay;
         }
+}
+// Against the reference engine's loop (every operation in the plain order, one sample at a time): the
+// same loop rounds differently in places (the design's series, the filter's grouping), and with the
+// feedback high that drifts only by rounding noise. Bursts of noise with silence between them, so that the
+// echoes and the filter's ringing are heard on their own too.
+TEST(PingPongDelay, SoundsAsTheReferenceLoop)
+{
+    const struct
+    {
+        double sampleRate;
+        float delay, feedback, lfo, frequency, balance, mix;
+    } cases[] = {{48000.0, 0.6f, 0.7f, 0.8f, 2.0f, 0.5f, 0.5f},
+                 {44100.0, 0.43f, 0.9f, 0.0f, 5.0f, 0.3f, 1.0f},
+                 {48000.0, 1.1f, 0.9f, 1.0f, 0.5f, 0.7f, 0.8f}};
+    for (const auto& c : cases)
+    {
+        const int length = (int)(3.0 * c.sampleRate);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        juce::AudioBuffer<float> input(2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            const bool burst = (i / (int)(0.25 * c.sampleRate)) % 3 == 0;
+            input.setSample(0, i, burst ? 0.8f * noise(random) : 0.0f);
+            input.setSample(1, i, burst ? 0.5f * noise(random) : 0.0f);
+        }
+
+        ReferenceEngine reference;
+        reference.prepare(c.sampleRate, 2);
+        const ReferenceSettings settings{0.0f,       0.0f,  c.balance, c.delay,
+                                         c.feedback, c.mix, c.lfo,     c.frequency};
+        PingPongDelay loop;
+        loop.prepare(c.sampleRate, 2);
+        BlockParameters p;
+        p.balance = c.balance;
+        p.delay = c.delay;
+        p.feedback = c.feedback;
+        p.mix = c.mix;
+        p.lfo = c.lfo;
+        p.frequency = c.frequency;
+        loop.setParameters(p);
+
+        auto expected = input;
+        auto actual = input;
+        for (int start = 0; start < length; start += 512)
+        {
+            const int n = juce::jmin(512, length - start);
+            reference.runDelayLoop(expected.getWritePointer(0, start), expected.getWritePointer(1, start), n,
+                                   settings);
+            loop.process(actual.getWritePointer(0, start), actual.getWritePointer(1, start), n);
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            double signal = 0.0, error = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double e = expected.getSample(side, i);
+                signal += e * e;
+                error += (actual.getSample(side, i) - e) * (actual.getSample(side, i) - e);
+            }
+            const double errorDb = 10.0 * std::log10(error / signal);
+            EXPECT_LT(errorDb, -100.0) << c.sampleRate << " Hz, delay " << c.delay << ", side " << side;
+        }
+    }
 }
 } // namespace

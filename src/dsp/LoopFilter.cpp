@@ -90,74 +90,115 @@ juce::IIRCoefficients LoopFilter::getCoefficients() const noexcept
 void LoopFilter::process(const float* left, const float* right, float* filteredLeft, float* filteredRight,
                          int numSamples) noexcept
 {
-    for (int start = 0; start < numSamples; start += chunkLength)
+    if (numSamples <= 0)
+        return;
+    int length = std::min(chunkLength, numSamples);
+    int current = 0;
+    follow(chunks[0], left, length);
+    design(chunks[0], length);
+    for (int start = 0; start < numSamples;)
     {
-        const int length = std::min(chunkLength, numSamples - start);
-        followEnvelopeAndLfo(left + start, length);
-
-        const int padded = (length + loopFilterDesign::widestBatch - 1) / loopFilterDesign::widestBatch *
-                           loopFilterDesign::widestBatch;
-        const loopFilterDesign::Run run{phaseAt.data(), envelopeAt.data(), centreTurnsAt.data(),
-                                        b0At.data(),    a1At.data(),       a2At.data(),
-                                        padded,         (double)lfo,       1.0 / sampleRate};
-        if (arch == VectorArch::avx2)
-            loopFilterDesign::designRun<Avx2>(run);
-        else
-            loopFilterDesign::designRun<Sse2>(run);
-
-        filterChunk(left + start, right + start, filteredLeft + start, filteredRight + start, length);
-
-        const auto last = (size_t)length - 1;
-        centre = (float)loopFilterDesign::centreFor(phaseAt[last], envelopeAt[last], (double)lfo);
-        lastB0 = (float)b0At[last];
-        lastA1 = (float)a1At[last];
-        lastA2 = (float)a2At[last];
+        const int next = start + length;
+        const int nextLength = std::min(chunkLength, numSamples - next);
+        auto& nextChunk = chunks[(size_t)(1 - current)];
+        filterWhileFollowing(chunks[(size_t)current], left + start, right + start, filteredLeft + start,
+                             filteredRight + start, length, nextChunk, left + next, nextLength);
+        keepLastOf(chunks[(size_t)current], length);
+        if (nextLength <= 0)
+            break;
+        design(nextChunk, nextLength);
+        start = next;
+        length = nextLength;
+        current = 1 - current;
     }
+}
+
+void LoopFilter::design(Chunk& chunk, int numSamples) noexcept
+{
+    const int padded = (numSamples + loopFilterDesign::widestBatch - 1) / loopFilterDesign::widestBatch *
+                       loopFilterDesign::widestBatch;
+    const loopFilterDesign::Run run{chunk.phase.data(),
+                                    chunk.envelope.data(),
+                                    chunk.centreTurns.data(),
+                                    chunk.b0.data(),
+                                    chunk.a1.data(),
+                                    chunk.a2.data(),
+                                    padded,
+                                    (double)lfo,
+                                    1.0 / sampleRate};
+    if (arch == VectorArch::avx2)
+        loopFilterDesign::designRun<Avx2>(run);
+    else
+        loopFilterDesign::designRun<Sse2>(run);
+}
+
+void LoopFilter::keepLastOf(const Chunk& chunk, int numSamples) noexcept
+{
+    const auto last = (size_t)numSamples - 1;
+    centre = (float)loopFilterDesign::centreFor(chunk.phase[last], chunk.envelope[last], (double)lfo);
+    lastB0 = (float)chunk.b0[last];
+    lastA1 = (float)chunk.a1[last];
+    lastA2 = (float)chunk.a2[last];
+}
+
+void LoopFilter::follow(Chunk& chunk, const float* left, int numSamples) noexcept
+{
+    filterWhileFollowing(chunk, nullptr, nullptr, nullptr, nullptr, 0, chunk, left, numSamples);
 }
 
 // The envelope moves towards the level, fast when the level is above it and slowly otherwise. Of the two
 // candidate steps, the faster one is the larger when the level is above the envelope and the smaller when
 // it is below: the larger of the two is the step to take, with no branch on a noisy signal's level.
-void LoopFilter::followEnvelopeAndLfo(const float* left, int numSamples) noexcept
+void LoopFilter::filterWhileFollowing(const Chunk& chunk, const float* left, const float* right,
+                                      float* filteredLeft, float* filteredRight, int numSamples, Chunk& next,
+                                      const float* nextLeft, int nextLength) noexcept
 {
     const float step = frequency * inverseSampleRate;
     const float risingShare = 1.0f - risingCoefficient;
     const float fallingShare = 1.0f - fallingCoefficient;
     float e = envelope;
     float phase = lfoPhase;
-    for (int i = 0; i < numSamples; ++i)
+    const auto followAt = [&](int i)
     {
-        const float level = std::abs(left[i]);
-        const float rising = risingCoefficient * e + risingShare * level;
-        const float falling = fallingCoefficient * e + fallingShare * level;
-        e = std::max(rising, falling);
-        envelopeAt[(size_t)i] = e;
-        phaseAt[(size_t)i] = phase;
+        const float level = std::abs(nextLeft[i]);
+        e = std::max(risingCoefficient * e + risingShare * level,
+                     fallingCoefficient * e + fallingShare * level);
+        next.envelope[(size_t)i] = e;
+        next.phase[(size_t)i] = phase;
         phase += step;
         if (phase >= 1.0f)
             phase -= 1.0f;
-    }
-    envelope = e;
-    lfoPhase = phase;
-}
+    };
 
-void LoopFilter::filterChunk(const float* left, const float* right, float* filteredLeft, float* filteredRight,
-                             int numSamples) noexcept
-{
     const auto& l = filters[0];
     const auto& r = filters[1];
     PairState state{SidePair({l.feedback, r.feedback, 0.0f, 0.0f}),
                     SidePair({l.pending, r.pending, 0.0f, 0.0f}),
                     SidePair({l.nextState2, r.nextState2, 0.0f, 0.0f})};
-    for (int i = 0; i < numSamples; ++i)
+    const auto filterAt = [&](int i)
     {
         const auto at = (size_t)i;
         const SidePair x({left[i], right[i], 0.0f, 0.0f});
-        const auto y = filterStep(state, x, SidePair((float)b0At[at]), SidePair((float)a1At[at]),
-                                  SidePair((float)a2At[at]));
+        const auto y = filterStep(state, x, SidePair((float)chunk.b0[at]), SidePair((float)chunk.a1[at]),
+                                  SidePair((float)chunk.a2[at]));
         filteredLeft[i] = y.get(0);
         filteredRight[i] = y.get(1);
+    };
+
+    const int both = std::min(numSamples, std::max(nextLength, 0));
+    int i = 0;
+    for (; i < both; ++i)
+    {
+        filterAt(i);
+        followAt(i);
     }
+    for (int j = i; j < numSamples; ++j)
+        filterAt(j);
+    for (int j = i; j < nextLength; ++j)
+        followAt(j);
+
     filters[0] = {state.feedback.get(0), state.pending.get(0), state.nextState2.get(0)};
     filters[1] = {state.feedback.get(1), state.pending.get(1), state.nextState2.get(1)};
+    envelope = e;
+    lfoPhase = phase;
 }

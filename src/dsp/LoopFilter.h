@@ -38,8 +38,10 @@ public:
 
 private:
     // The most samples taken stage by stage at once: the envelope and the LFO phase, then the designs side
-    // by side, then the two filters. Only the first and the last stage carry from one sample to the next.
-    static constexpr int chunkLength = 256;
+    // by side, then the two filters. Only the first and the last stage carry from one sample to the next,
+    // and the first stage of the next chunk runs in the same loop as the last stage of this one, so that
+    // their two chains of dependent steps run side by side.
+    static constexpr int chunkLength = 128;
     static_assert(chunkLength % loopFilterDesign::widestBatch == 0);
 
     // One second-order section's state; both share the design. The step is the framework's IIR filter
@@ -54,9 +56,23 @@ private:
         float nextState2 = 0.0f; // -b0 x - a2 y of the last sample
     };
 
-    void followEnvelopeAndLfo(const float* left, int numSamples) noexcept;
-    void filterChunk(const float* left, const float* right, float* filteredLeft, float* filteredRight,
-                     int numSamples) noexcept;
+    // A chunk's per-sample values between the stages.
+    struct Chunk
+    {
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> phase{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> envelope{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurns{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> b0{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a1{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a2{};
+    };
+
+    void follow(Chunk& chunk, const float* left, int numSamples) noexcept;
+    void design(Chunk& chunk, int numSamples) noexcept;
+    void filterWhileFollowing(const Chunk& chunk, const float* left, const float* right, float* filteredLeft,
+                              float* filteredRight, int numSamples, Chunk& next, const float* nextLeft,
+                              int nextLength) noexcept;
+    void keepLastOf(const Chunk& chunk, int numSamples) noexcept;
 
     std::array<FilterState, 2> filters{};
     // Only the left side's envelope moves the centre, so only it is followed.
@@ -74,11 +90,5 @@ private:
     float fallingCoefficient = 0.0f;
     VectorArch arch = VectorArch::sse2;
 
-    // A chunk's per-sample values between the stages.
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> phaseAt{};
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> envelopeAt{};
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurnsAt{};
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> b0At{};
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a1At{};
-    alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a2At{};
+    std::array<Chunk, 2> chunks{};
 };

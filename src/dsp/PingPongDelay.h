@@ -33,7 +33,7 @@ public:
 
 private:
     // The loop is worked through in runs of at most this many samples, each step over the whole run.
-    static constexpr int runLength = 256;
+    static constexpr int runLength = 1024;
     static constexpr int paddedRunLength = (runLength + delayLoopKernels::widestBatch - 1) /
                                            delayLoopKernels::widestBatch * delayLoopKernels::widestBatch;
 

@@ -40,15 +40,21 @@ template <typename T> MOONSIFT_LANE_INLINE T nearestInteger(T x) noexcept
 constexpr double pi = 3.141592653589793238463;
 constexpr double twoPi = 2.0 * pi;
 
-// c0 + c1 y + ... + c5 y^5, summed in pairs (Estrin's order) so that most steps wait on few others: the
-// series below are the long chains of the loop filter's design otherwise.
+// c0 + c1 y + ... + c4 y^4 (+ c5 y^5), summed in pairs (Estrin's order) so that most steps wait on few
+// others: the series below are the long chains of the loop filter's design otherwise.
+template <typename T>
+MOONSIFT_LANE_INLINE T pairwisePolynomial(T y, double c0, double c1, double c2, double c3, double c4) noexcept
+{
+    const T y2 = y * y;
+    return (T(c0) + T(c1) * y) + y2 * (T(c2) + T(c3) * y) + (y2 * y2) * T(c4);
+}
+
 template <typename T>
 MOONSIFT_LANE_INLINE T pairwisePolynomial(T y, double c0, double c1, double c2, double c3, double c4,
                                           double c5) noexcept
 {
     const T y2 = y * y;
-    const T y4 = y2 * y2;
-    return (T(c0) + T(c1) * y) + y2 * (T(c2) + T(c3) * y) + y4 * (T(c4) + T(c5) * y);
+    return (T(c0) + T(c1) * y) + y2 * (T(c2) + T(c3) * y) + (y2 * y2) * (T(c4) + T(c5) * y);
 }
 
 // For |x| <= pi / 4: the first terms left out are below 3e-14 (sine) and 4e-13 (cosine) there.
@@ -96,7 +102,7 @@ template <typename T> MOONSIFT_LANE_INLINE T roughSineOfTurns(T turns) noexcept
     const T x2 = x * x;
     // The first term left out is below 6e-8 at pi / 2.
     return x + (x * x2) * pairwisePolynomial(x2, -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0,
-                                             -1.0 / 39916800.0, 0.0);
+                                             -1.0 / 39916800.0);
 }
 
 #undef MOONSIFT_LANE_INLINE

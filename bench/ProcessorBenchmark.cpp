@@ -55,38 +55,34 @@ BENCHMARK(pitchShifter);
 void delayLoop(benchmark::State& state)
 {
     PingPongDelay loop;
-    loop.prepareDelayLoop(sampleRate, channels);
-    const BlockParameters defaults;
+    loop.prepare(sampleRate, channels);
+    loop.setParameters(BlockParameters{});
     const auto input = noiseBlock();
     auto block = input;
     for (auto _ : state)
     {
         block.makeCopyOf(input, true);
-        loop.runDelayLoop(block.getWritePointer(0), block.getWritePointer(1), blockSize, defaults);
+        loop.process(block.getWritePointer(0), block.getWritePointer(1), blockSize);
         benchmark::DoNotOptimize(block.getReadPointer(0));
     }
     reportRealTimeFactor(state);
 }
 BENCHMARK(delayLoop);
 
-// The filter's share of the delay loop: the envelope and the LFO, a design per sample and two filter steps,
-// in the runs the loop hands it.
+// The filter's share of the delay loop: the envelope and the LFO, a design per sample and two filter steps.
 void loopFilter(benchmark::State& state)
 {
     LoopFilter filter;
-    filter.prepareLoopFilters(sampleRate);
+    filter.prepare(sampleRate);
     const BlockParameters defaults;
+    filter.setLfo(defaults.lfo);
+    filter.setFrequency(defaults.frequency);
     const auto input = noiseBlock();
     juce::AudioBuffer<float> output(channels, blockSize);
     for (auto _ : state)
     {
-        for (int start = 0; start < blockSize; start += LoopFilter::maxBlockLength)
-        {
-            const auto length = juce::jmin(LoopFilter::maxBlockLength, blockSize - start);
-            filter.processLoopFilterBlock(input.getReadPointer(0, start), input.getReadPointer(1, start),
-                                          output.getWritePointer(0, start), output.getWritePointer(1, start),
-                                          length, defaults.lfo, defaults.frequency);
-        }
+        filter.process(input.getReadPointer(0), input.getReadPointer(1), output.getWritePointer(0),
+                       output.getWritePointer(1), blockSize);
         benchmark::DoNotOptimize(output.getReadPointer(0));
     }
     reportRealTimeFactor(state);

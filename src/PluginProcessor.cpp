@@ -61,7 +61,7 @@ void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int)
     setLatencySamples(shifterLatency);
     preparedChannels = getTotalNumInputChannels();
     pitchShifter.preparePitchShifter(preparedChannels);
-    delayLoop.prepareDelayLoop(sampleRate, preparedChannels);
+    delayLoop.prepare(sampleRate, preparedChannels);
     reloadSettings();
 }
 
@@ -105,7 +105,10 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
         buffer.clear(channel, 0, numSamples);
 
     if (!isBypassed && numSamples >= 1 && left != nullptr)
-        delayLoop.runDelayLoop(left, right, numSamples, block);
+    {
+        delayLoop.setParameters(block);
+        delayLoop.process(left, right, numSamples);
+    }
 
     for (auto channel = numIn; channel < numOut; ++channel)
         buffer.clear(channel, 0, numSamples);

@@ -44,10 +44,10 @@ inline constexpr double estimateHeadroomDecibels = 6.0;
 // the output gain.
 inline double secondsUntilSilent(const BlockParameters& p, double sampleRate)
 {
-    const double kept = 1.0 - PingPongDelay::filterBlend;
+    const double kept = 1.0 - delayLoopKernels::filterBlend;
     const double weight = std::max((double)p.balance, 1.0 - p.balance);
     const double firstEcho =
-        PingPongDelay::outputGain * kept * p.mix * weight * (1.0 + p.feedback * (1.0 - p.mix) * kept);
+        delayLoopKernels::outputGain * kept * p.mix * weight * (1.0 + p.feedback * (1.0 - p.mix) * kept);
     const double perTrip = p.feedback * p.mix * kept;
     const double trail = echoTrailSeconds(sampleRate);
     const double countedDownTo = std::pow(10.0, (silenceDecibels - estimateHeadroomDecibels) / 20.0);

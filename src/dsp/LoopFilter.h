@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LoopFilterDesign.h"
+#include "VectorArch.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -10,76 +13,82 @@
 class LoopFilter
 {
 public:
-    // The most samples processLoopFilterBlock takes in one call.
-    static constexpr int maxBlockLength = 256;
+    // Fixes the rates the envelope and the LFO run at, and resets.
+    void prepare(double sampleRate);
 
-    struct Output
-    {
-        float left;
-        float right;
-    };
+    // Clears the filters, the envelope and the LFO.
+    void reset() noexcept;
 
-    // Clears the filters, the envelope and the LFO, and fixes the rates they run at.
-    void prepareLoopFilters(double sampleRate);
+    // How far the centre follows the left envelope: from the LFO alone (0) to the envelope alone (1).
+    void setLfo(float blend) noexcept { lfo = blend; }
+    // The LFO rate in hertz.
+    void setFrequency(float hertz) noexcept { frequency = hertz; }
 
-    // Designs a constant-peak band-pass around centreHz (0 dB there, nothing at DC and at half the sample
-    // rate) and gives the same coefficients to both filters.
-    void designLoopFilter(float centreHz);
+    // Filters numSamples pairs, each with the design for its own centre: the envelope and the LFO advance a
+    // sample, the centre is recomputed and both filters take the new design. The outputs may be the inputs.
+    void process(const float* left, const float* right, float* filteredLeft, float* filteredRight,
+                 int numSamples) noexcept;
 
-    // One sample of each side: advances the envelope and the LFO, redesigns the filters for the new centre
-    // and filters the two samples. lfo blends the centre's movement from the LFO (0) to the envelope (1);
-    // frequency is the LFO rate in hertz.
-    Output processLoopFilters(float left, float right, float lfo, float frequency);
+    // The design both filters take for a centre, as process makes it.
+    juce::IIRCoefficients designFor(float centreHz) const noexcept;
 
-    // processLoopFilters on each of numSamples pairs in turn (at most maxBlockLength), with the same results
-    // to the bit, taken stage by stage over the whole run: the envelope and the LFO phase, then every
-    // sample's centre and design side by side, then the two filters. Only the first and the last stage carry
-    // from one sample to the next.
-    void processLoopFilterBlock(const float* left, const float* right, float* filteredLeft,
-                                float* filteredRight, int numSamples, float lfo, float frequency) noexcept;
-
-    juce::IIRCoefficients getCoefficients() const noexcept { return design; }
+    // The design and the centre of the last sample processed (an empty design and 0 after a reset).
+    juce::IIRCoefficients getCoefficients() const noexcept;
     float getCentre() const noexcept { return centre; }
 
 private:
+    // The most samples taken stage by stage at once: the envelope and the LFO phase, then the designs side
+    // by side, then the two filters. Only the first and the last stage carry from one sample to the next,
+    // and the first stage of the next chunk runs in the same loop as the last stage of this one, so that
+    // their two chains of dependent steps run side by side.
+    static constexpr int chunkLength = 128;
+    static_assert(chunkLength % loopFilterDesign::widestBatch == 0);
+
     // One second-order section's state; both share the design. The step is the framework's IIR filter
     // step (transposed direct form II, outputs within 1e-8 of zero flushed to zero), taken inline because
-    // the design changes every sample and the framework's filter locks on every change.
+    // the design changes every sample and the framework's filter locks on every change. Its sums are
+    // grouped so that an output waits on the one before only for a product and a subtraction, which is why
+    // the state is kept as the pieces of the framework's two state values.
     struct FilterState
     {
-        float state1 = 0.0f;
-        float state2 = 0.0f;
+        float feedback = 0.0f;   // a1 y of the last sample
+        float pending = 0.0f;    // b1 x + state2 of the last sample: state1 without its feedback
+        float nextState2 = 0.0f; // -b0 x - a2 y of the last sample
     };
 
-    float followEnvelope(float envelope, float sample) const noexcept;
-    float centreFor(float oscillator, float envelope, float lfo) const noexcept;
-    float filterSample(FilterState& filter, float sample) const noexcept;
-    static float filterStep(FilterState& filter, float sample, float b0, float a1, float a2) noexcept;
+    // A chunk's per-sample values between the stages.
+    struct Chunk
+    {
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> phase{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> envelope{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurns{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> b0{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a1{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a2{};
+    };
 
-    void followEnvelopeAndLfo(const float* left, int numSamples, float frequency) noexcept;
-    void designBlock(int numSamples, float lfo) noexcept;
-    void runFilters(const float* left, const float* right, float* filteredLeft, float* filteredRight,
-                    int numSamples) noexcept;
+    void follow(Chunk& chunk, const float* left, int numSamples) noexcept;
+    void design(Chunk& chunk, int numSamples) noexcept;
+    void filterWhileFollowing(const Chunk& chunk, const float* left, const float* right, float* filteredLeft,
+                              float* filteredRight, int numSamples, Chunk& next, const float* nextLeft,
+                              int nextLength) noexcept;
+    void keepLastOf(const Chunk& chunk, int numSamples) noexcept;
 
-    juce::IIRCoefficients design;
-    std::array<FilterState, 2> loopFilters{};
+    std::array<FilterState, 2> filters{};
     // Only the left side's envelope moves the centre, so only it is followed.
     float envelope = 0.0f;
     float lfoPhase = 0.0f; // cycles, in [0, 1)
-    float centre = 0.0f;   // hertz, as last designed
+    float centre = 0.0f;   // hertz, of the last sample
+    float lastB0 = 0.0f, lastA1 = 0.0f, lastA2 = 0.0f;
+
+    float lfo = 0.0f;
+    float frequency = 0.0f;
 
     double sampleRate = 44100.0;
-    double radiansPerHertz = juce::MathConstants<double>::twoPi / 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float risingCoefficient = 0.0f;
     float fallingCoefficient = 0.0f;
-    bool vectorSineMatchesLibrary = false;
-    bool wideDesign = false;
+    VectorArch arch = VectorArch::sse2;
 
-    // A block's per-sample values between the stages.
-    std::array<float, maxBlockLength> envelopeAt{};
-    std::array<float, maxBlockLength> phaseAt{};
-    std::array<float, maxBlockLength> b0At{};
-    std::array<float, maxBlockLength> a1At{};
-    std::array<float, maxBlockLength> a2At{};
+    std::array<Chunk, 2> chunks{};
 };

@@ -31,6 +31,8 @@ public:
     // Pitch-shifts every channel in place, then runs the delay loop on channels 0 and 1 (on channel 0 alone
     // for a mono block).
     void process(juce::AudioBuffer<float>& block, const ReferenceSettings& settings);
+    // The delay loop and its filter alone, on two sides in place, for the tests of that stage.
+    void runDelayLoop(float* left, float* right, int numSamples, const ReferenceSettings& settings);
 
 private:
     static constexpr int fftSize = 512;
@@ -53,7 +55,6 @@ private:
 
     void shiftPitch(juce::AudioBuffer<float>& block, const ReferenceSettings& settings);
     void runFrame(int channel, int oldestInput, int writePos, const Shift& shift);
-    void runDelayLoop(float* left, float* right, int numSamples, const ReferenceSettings& settings);
     std::pair<float, float> processLoopFilters(float left, float right, const ReferenceSettings& settings);
 
     double sampleRate = 44100.0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/VectorArch.h"
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -13,29 +15,59 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 // With lfo 0 and frequency 0 the centre rests in the middle of the sweep: 200 + 1100 x 0.5 Hz.
 constexpr float restingCentre = 750.0f;
 
-LoopFilter preparedFilter(double sampleRate)
+LoopFilter preparedFilter(double sampleRate, float lfo = 0.0f, float rate = 0.0f)
 {
     LoopFilter filter;
-    filter.prepareLoopFilters(sampleRate);
+    filter.prepare(sampleRate);
+    filter.setLfo(lfo);
+    filter.setFrequency(rate);
     return filter;
 }
 
-// Steady-state gain in dB of the left filter for a sine, measured over the last half of four seconds.
-double gainDb(LoopFilter& filter, double sampleRate, double frequency, float lfo, float rate)
+struct Filtered
 {
-    const int length = (int)(4.0 * sampleRate);
-    double inputPower = 0.0, outputPower = 0.0;
+    std::vector<float> left, right;
+};
+
+Filtered filterBoth(LoopFilter& filter, const std::vector<float>& left, const std::vector<float>& right)
+{
+    Filtered out{std::vector<float>(left.size()), std::vector<float>(right.size())};
+    filter.process(left.data(), right.data(), out.left.data(), out.right.data(), (int)left.size());
+    return out;
+}
+
+std::vector<float> sine(double frequency, double sampleRate, int length, float amplitude = 0.1f)
+{
+    std::vector<float> samples((size_t)length);
     for (int i = 0; i < length; ++i)
+        samples[(size_t)i] = amplitude * (float)std::sin(twoPi * frequency * i / sampleRate);
+    return samples;
+}
+
+// Steady-state gain in dB of the left filter for a sine, measured over the last half of four seconds.
+double gainDb(LoopFilter& filter, double sampleRate, double frequency)
+{
+    const auto input = sine(frequency, sampleRate, (int)(4.0 * sampleRate));
+    const auto output = filterBoth(filter, input, input).left;
+    double inputPower = 0.0, outputPower = 0.0;
+    for (size_t i = input.size() / 2; i < input.size(); ++i)
     {
-        const auto x = 0.1f * (float)std::sin(twoPi * frequency * i / sampleRate);
-        const auto y = filter.processLoopFilters(x, x, lfo, rate).left;
-        if (i >= length / 2)
-        {
-            inputPower += (double)x * x;
-            outputPower += (double)y * y;
-        }
+        inputPower += (double)input[i] * input[i];
+        outputPower += (double)output[i] * output[i];
     }
     return 10.0 * std::log10(outputPower / inputPower);
+}
+
+// Runs a test body once with each instruction set the processor has.
+template <typename Body> void onEachInstructionSet(Body&& body)
+{
+    for (const auto arch : {VectorArch::sse2, VectorArch::avx2})
+    {
+        overrideVectorArch(arch);
+        if (chosenVectorArch() == arch)
+            body(arch);
+    }
+    overrideVectorArch(std::nullopt);
 }
 
 TEST(LoopFilter, CoefficientsAt48kHz)
@@ -54,9 +86,8 @@ TEST(LoopFilter, CoefficientsAt48kHz)
     };
     for (const auto& c : cases)
     {
-        auto filter = preparedFilter(48000.0);
-        filter.designLoopFilter(c.centre);
-        const auto design = filter.getCoefficients();
+        const auto filter = preparedFilter(48000.0);
+        const auto design = filter.designFor(c.centre);
         const auto* coefficients = design.coefficients;
         EXPECT_NEAR(coefficients[0], c.b0, 1.0e-6 * c.b0) << c.centre;
         EXPECT_EQ(coefficients[1], 0.0f);
@@ -81,7 +112,7 @@ TEST(LoopFilter, PassesTheCentreAndCutsADecadeAwayBy40dB)
         for (const auto& c : cases)
         {
             auto filter = preparedFilter(sampleRate);
-            EXPECT_NEAR(gainDb(filter, sampleRate, c.frequency, 0.0f, 0.0f), c.gain, c.tolerance)
+            EXPECT_NEAR(gainDb(filter, sampleRate, c.frequency), c.gain, c.tolerance)
                 << c.frequency << " Hz at " << sampleRate;
         }
     }
@@ -95,22 +126,19 @@ TEST(LoopFilter, ConstantInputDecays)
     for (const double sampleRate : {22050.0, 48000.0, 192000.0})
     {
         auto filter = preparedFilter(sampleRate);
-        const auto first = filter.processLoopFilters(0.5f, -0.5f, 0.0f, 0.0f);
-        EXPECT_GT(first.left, 1.0e-4f);
+        const auto length = (size_t)sampleRate;
+        const auto held =
+            filterBoth(filter, std::vector<float>(length, 0.5f), std::vector<float>(length, -0.5f));
+        EXPECT_GT(held.left[0], 1.0e-4f);
         float residue = 0.0f;
-        for (int i = 0; i < (int)sampleRate; ++i)
-        {
-            const auto out = filter.processLoopFilters(0.5f, -0.5f, 0.0f, 0.0f);
-            if (i >= (int)sampleRate / 2)
-                residue = juce::jmax(residue, std::abs(out.left), std::abs(out.right));
-        }
+        for (size_t i = length / 2; i < length; ++i)
+            residue = juce::jmax(residue, std::abs(held.left[i]), std::abs(held.right[i]));
         EXPECT_LT(residue, 1.0e-5f) << sampleRate; // below -90 dB
 
-        LoopFilter::Output out{};
-        for (int i = 0; i < (int)sampleRate; ++i)
-            out = filter.processLoopFilters(0.0f, 0.0f, 0.0f, 0.0f);
-        EXPECT_EQ(out.left, 0.0f) << sampleRate;
-        EXPECT_EQ(out.right, 0.0f) << sampleRate;
+        const std::vector<float> silence(length, 0.0f);
+        const auto after = filterBoth(filter, silence, silence);
+        EXPECT_EQ(after.left.back(), 0.0f) << sampleRate;
+        EXPECT_EQ(after.right.back(), 0.0f) << sampleRate;
     }
 }
 
@@ -119,12 +147,14 @@ TEST(LoopFilter, TinyOutputsFlushToZero)
     for (const float tiny : {1.0e-9f, -1.0e-9f, 1.0e-7f, 1.0e-20f})
     {
         auto filter = preparedFilter(48000.0);
-        for (int i = 0; i < 1000; ++i)
+        std::vector<float> input(1000);
+        for (size_t i = 0; i < input.size(); ++i)
+            input[i] = i % 2 == 0 ? tiny : -tiny;
+        const auto out = filterBoth(filter, input, input);
+        for (size_t i = 0; i < input.size(); ++i)
         {
-            const auto x = i % 2 == 0 ? tiny : -tiny;
-            const auto out = filter.processLoopFilters(x, x, 0.0f, 0.0f);
-            ASSERT_EQ(out.left, 0.0f) << tiny << " at " << i;
-            ASSERT_EQ(out.right, 0.0f) << tiny << " at " << i;
+            ASSERT_EQ(out.left[i], 0.0f) << tiny << " at " << i;
+            ASSERT_EQ(out.right[i], 0.0f) << tiny << " at " << i;
         }
     }
 }
@@ -133,11 +163,13 @@ TEST(LoopFilter, LfoSweepsTheCentreAtItsFrequency)
 {
     constexpr double sampleRate = 48000.0;
     constexpr float rate = 2.0f; // hertz: a sweep every 24000 samples
-    auto filter = preparedFilter(sampleRate);
+    auto filter = preparedFilter(sampleRate, 0.0f, rate);
     std::vector<float> centres;
+    const float silence = 0.0f;
+    float out = 0.0f;
     for (int i = 0; i < 24000; ++i)
     {
-        filter.processLoopFilters(0.0f, 0.0f, 0.0f, rate);
+        filter.process(&silence, &silence, &out, &out, 1);
         centres.push_back(filter.getCentre());
     }
     EXPECT_NEAR(centres[0], 750.0f, 0.01f);
@@ -147,12 +179,13 @@ TEST(LoopFilter, LfoSweepsTheCentreAtItsFrequency)
 
     // What that does to a tone at the top of the sweep: it passes while the centre is near it and is cut
     // by more than 30 dB while the centre is at the bottom.
-    auto swept = preparedFilter(sampleRate);
+    auto swept = preparedFilter(sampleRate, 0.0f, rate);
+    const auto tone = sine(1300.0, sampleRate, 48000);
+    const auto output = filterBoth(swept, tone, tone).left;
     float nearTop = 0.0f, nearBottom = 0.0f; // peak outputs within 1/16 of a cycle of each, second sweep
     for (int i = 0; i < 48000; ++i)
     {
-        const auto x = 0.1f * (float)std::sin(twoPi * 1300.0 * i / sampleRate);
-        const auto y = std::abs(swept.processLoopFilters(x, x, 0.0f, rate).left);
+        const auto y = std::abs(output[(size_t)i]);
         if (std::abs(i - 30000) < 750)
             nearTop = juce::jmax(nearTop, y);
         if (std::abs(i - 42000) < 750)
@@ -168,12 +201,9 @@ TEST(LoopFilter, FullLfoFollowsTheLeftEnvelope)
     float previous = 0.0f;
     for (const float amplitude : {0.1f, 0.5f, 1.0f})
     {
-        auto filter = preparedFilter(sampleRate);
-        for (int i = 0; i < 10 * 48000; ++i)
-        {
-            const auto x = amplitude * (float)std::sin(twoPi * 440.0 * i / sampleRate);
-            filter.processLoopFilters(x, 0.0f, 1.0f, 5.0f);
-        }
+        auto filter = preparedFilter(sampleRate, 1.0f, 5.0f);
+        const auto tone = sine(440.0, sampleRate, 10 * 48000, amplitude);
+        filterBoth(filter, tone, std::vector<float>(tone.size(), 0.0f));
         // The LFO runs at 5 Hz but does not move the centre: it sits near 200 Hz + 1100 Hz x the envelope,
         // which after ten seconds has nearly caught up with the sine's peak.
         const auto centre = filter.getCentre();
@@ -183,42 +213,43 @@ TEST(LoopFilter, FullLfoFollowsTheLeftEnvelope)
         previous = centre;
     }
 }
-// The block path takes the per-sample steps in another order (all envelopes, then all designs, then the
-// filters), in vectors and with its own sine; the samples, the centre and the design must come out the
-// same to the bit. Bursts at twice full scale drive the centre past the design's series at the lower rates.
-TEST(LoopFilter, BlocksGiveTheSameSamplesAsSampleBySample)
+// A block is taken stage by stage (all envelopes, then all designs, then the filters) in vectors of either
+// instruction set; the samples, the centre and the design must come out the same to the bit as one sample at
+// a time. Bursts at twice full scale drive the centre far up at the lower rates.
+TEST(LoopFilter, BlocksOfAnyLengthAndEitherInstructionSetGiveTheSameSamples)
 {
     const struct
     {
         float lfo, rate;
     } sweeps[] = {{0.8f, 2.0f}, {0.0f, 5.0f}, {1.0f, 0.5f}, {0.3f, 0.0f}};
-    const int lengths[] = {1, 3, 8, 13, 64, 100, LoopFilter::maxBlockLength};
+    const int lengths[] = {1, 3, 8, 13, 64, 100, 256, 700};
     for (const double sampleRate : {22050.0, 48000.0, 192000.0})
         for (const auto& sweep : sweeps)
         {
-            auto bySample = preparedFilter(sampleRate);
-            auto byBlock = preparedFilter(sampleRate);
+            overrideVectorArch(VectorArch::sse2);
+            auto bySample = preparedFilter(sampleRate, sweep.lfo, sweep.rate);
+            overrideVectorArch(std::nullopt);
+            auto byBlock = preparedFilter(sampleRate, sweep.lfo, sweep.rate);
             std::mt19937 random(7);
             std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-            std::vector<float> left(LoopFilter::maxBlockLength), right(left.size());
-            std::vector<float> outLeft(left.size()), outRight(left.size());
-            for (int block = 0; block < 600; ++block)
+            for (int block = 0; block < 300; ++block)
             {
                 const int length = lengths[(size_t)block % std::size(lengths)];
-                const float scale = (block / 100) % 2 == 0 ? 0.5f : 2.0f;
+                const float scale = (block / 50) % 2 == 0 ? 0.5f : 2.0f;
+                std::vector<float> left((size_t)length), right((size_t)length);
                 for (int i = 0; i < length; ++i)
                 {
                     left[(size_t)i] = scale * noise(random);
                     right[(size_t)i] = 0.3f * noise(random);
                 }
-                byBlock.processLoopFilterBlock(left.data(), right.data(), outLeft.data(), outRight.data(),
-                                               length, sweep.lfo, sweep.rate);
+                const auto blockOut = filterBoth(byBlock, left, right);
                 for (int i = 0; i < length; ++i)
                 {
-                    const auto expected =
-                        bySample.processLoopFilters(left[(size_t)i], right[(size_t)i], sweep.lfo, sweep.rate);
-                    ASSERT_EQ(outLeft[(size_t)i], expected.left) << sampleRate << " Hz, block " << block;
-                    ASSERT_EQ(outRight[(size_t)i], expected.right) << sampleRate << " Hz, block " << block;
+                    float expectedLeft = 0.0f, expectedRight = 0.0f;
+                    bySample.process(&left[(size_t)i], &right[(size_t)i], &expectedLeft, &expectedRight, 1);
+                    ASSERT_EQ(blockOut.left[(size_t)i], expectedLeft) << sampleRate << " Hz, block " << block;
+                    ASSERT_EQ(blockOut.right[(size_t)i], expectedRight)
+                        << sampleRate << " Hz, block " << block;
                 }
                 ASSERT_EQ(byBlock.getCentre(), bySample.getCentre());
                 for (int k = 0; k < 5; ++k)
@@ -229,29 +260,38 @@ TEST(LoopFilter, BlocksGiveTheSameSamplesAsSampleBySample)
 }
 
 // Against the design taken with the library's tangent and cosine in double: each coefficient is that value
-// rounded to float, give or take the last place.
-TEST(LoopFilter, BlockDesignsAreTheDoublePrecisionDesignInFloat)
+// rounded to float, give or take the last place, on either instruction set and for centres far above the
+// sweep (a level far above full scale) as well as within it.
+TEST(LoopFilter, DesignsAreTheDoublePrecisionDesignInFloat)
 {
-    for (const double sampleRate : {22050.0, 44100.0, 96000.0, 192000.0})
-    {
-        auto filter = preparedFilter(sampleRate);
-        std::vector<float> input(LoopFilter::maxBlockLength, 0.25f), out(input.size());
-        for (int block = 0; block < 400; ++block)
+    onEachInstructionSet(
+        [](VectorArch arch)
         {
-            const int length = 1 + block % LoopFilter::maxBlockLength;
-            filter.processLoopFilterBlock(input.data(), input.data(), out.data(), out.data(), length, 0.5f,
-                                          5.0f);
-            const double w0 = twoPi * (double)filter.getCentre() / sampleRate;
-            const double t = std::tan(w0 / 20.0);
-            const double expected[] = {t / (1.0 + t), -2.0 * std::cos(w0) / (1.0 + t), (1.0 - t) / (1.0 + t)};
-            const auto design = filter.getCoefficients();
-            const auto* c = design.coefficients;
-            const float actual[] = {c[0], c[3], c[4]};
-            for (int k = 0; k < 3; ++k)
-                ASSERT_NEAR(actual[k], expected[k], std::abs(expected[k]) * 0x1p-23)
-                    << sampleRate << ", " << k;
-            ASSERT_EQ(c[2], -c[0]);
-        }
-    }
+            for (const double sampleRate : {22050.0, 44100.0, 96000.0, 192000.0})
+                for (const float level : {0.25f, 30.0f})
+                {
+                    auto filter = preparedFilter(sampleRate, 0.5f, 5.0f);
+                    const std::vector<float> input(256, level);
+                    std::vector<float> out(input.size());
+                    for (int block = 0; block < 400; ++block)
+                    {
+                        const int length = 1 + block % 256;
+                        filter.process(input.data(), input.data(), out.data(), out.data(), length);
+                        const double w0 = twoPi * (double)filter.getCentre() / sampleRate;
+                        const double t =
+                            std::tan(std::min(w0 / 10.0, 0.99 * juce::MathConstants<double>::pi) / 2.0);
+                        const double expected[] = {t / (1.0 + t), -2.0 * std::cos(w0) / (1.0 + t),
+                                                   (1.0 - t) / (1.0 + t)};
+                        const auto design = filter.getCoefficients();
+                        const auto* c = design.coefficients;
+                        const float actual[] = {c[0], c[3], c[4]};
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_NEAR(actual[k], expected[k], std::abs(expected[k]) * 0x1p-23 + 0x1p-40)
+                                << (int)arch << ", " << sampleRate << ", level " << level << ", " << k;
+                        ASSERT_EQ(c[1], 0.0f);
+                        ASSERT_EQ(c[2], -c[0]);
+                    }
+                }
+        });
 }
 } // namespace

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Parameters.h"
+#include "ReferenceEngine.h"
+#include "dsp/VectorArch.h"
+
+#include <cmath>
+#include <random>
 
 namespace
 {
@@ -71,16 +76,16 @@ TEST(PingPongDelay, LineHoldsFiveSecondsAndOneSampleAndWraps)
     for (const auto& c : cases)
     {
         PingPongDelay loop;
-        loop.prepareDelayLoop(c.sampleRate, 2);
+        loop.prepare(c.sampleRate, 2);
+        loop.setParameters(BlockParameters{});
         EXPECT_EQ(loop.getDelayLength(), c.length);
         EXPECT_EQ(loop.getDelayWritePos(), 0);
 
         std::vector<float> left(4096, 0.0f), right(4096, 0.0f);
-        const BlockParameters defaults;
         for (int remaining = c.length - 1; remaining > 0; remaining -= 4096)
-            loop.runDelayLoop(left.data(), right.data(), juce::jmin(remaining, 4096), defaults);
+            loop.process(left.data(), right.data(), juce::jmin(remaining, 4096));
         EXPECT_EQ(loop.getDelayWritePos(), c.length - 1);
-        loop.runDelayLoop(left.data(), right.data(), 1, defaults);
+        loop.process(left.data(), right.data(), 1);
         EXPECT_EQ(loop.getDelayWritePos(), 0);
     }
 }
@@ -167,5 +172,143 @@ TEST(PingPongDelay, BalanceWeightsTheSidesLinearly)
     const auto direct = impulseAt + shifterDelay;
     EXPECT_NEAR(echoSum(audio, 0, direct), 7.0f * 0.5f * 0.7f, 0.005f);
     EXPECT_NEAR(echoSum(audio, 1, direct), 7.0f * 0.5f * 0.3f, 0.003f);
+}
+
+struct LoopRun
+{
+    std::vector<float> left, right;
+};
+
+// Noise on both sides (only the left for a mono loop).
+LoopRun noiseInput(bool stereo)
+{
+    constexpr int length = 45000; // at 8 kHz, past the line's end (40001)
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    LoopRun run{std::vector<float>(length), std::vector<float>(stereo ? length : 0)};
+    for (auto& x : run.left)
+        x = noise(random);
+    for (auto& x : run.right)
+        x = noise(random);
+    return run;
+}
+
+// The input through a loop of its own at 8 kHz, in blocks of blockLength, prepared for arch.
+LoopRun runLoop(LoopRun run, VectorArch arch, float delay, int blockLength)
+{
+    const bool stereo = !run.right.empty();
+    overrideVectorArch(arch);
+    PingPongDelay loop;
+    loop.prepare(8000.0, stereo ? 2 : 1);
+    overrideVectorArch(std::nullopt);
+    BlockParameters p;
+    p.delay = delay;
+    p.feedback = 0.9f;
+    p.mix = 0.8f;
+    p.balance = 0.4f;
+    loop.setParameters(p);
+
+    const auto length = (int)run.left.size();
+    for (int start = 0; start < length; start += blockLength)
+        loop.process(run.left.data() + start, stereo ? run.right.data() + start : nullptr,
+                     juce::jmin(blockLength, length - start));
+    return run;
+}
+
+// However a block is cut into runs and whichever instruction set takes them, each sample goes through the
+// same operations as it would alone: the loop's output is the same to the bit. A delay shorter than a run
+// reads what the run itself writes and is taken sample by sample.
+TEST(PingPongDelay, RunsOfEitherInstructionSetGiveTheSameSamplesAsOneSampleAtATime)
+{
+    for (const bool stereo : {true, false})
+        for (const float delay : {0.4f, 1.9999f, 0.001f})
+        {
+            const auto alone = runLoop(noiseInput(stereo), VectorArch::sse2, delay, 1);
+            EXPECT_NE(alone.left, noiseInput(stereo).left);
+            for (const auto arch : {VectorArch::sse2, VectorArch::avx2})
+            {
+                const auto inRuns = runLoop(noiseInput(stereo), arch, delay, 4096);
+                ASSERT_EQ(inRuns.left, alone.left) << "delay " << delay << (stereo ? ", stereo" : ", mono");
+                ASSERT_EQ(inRuns.right, alone.right) << "delay " << delay;
+            }
+        }
+}
+
+// A read position on the write position (no delay, or a whole line's length) would read the sample about to
+// be replaced: such samples pass through untouched.
+TEST(PingPongDelay, ADelayOfNothingOrTheWholeLinePassesTheInputThrough)
+{
+    for (const float delay : {0.0f, 40001.0f / 8000.0f})
+        for (const bool stereo : {true, false})
+        {
+            const auto input = noiseInput(stereo);
+            const auto output = runLoop(input, VectorArch::sse2, delay, 512);
+            EXPECT_EQ(output.left, input.left) << delay;
+            EXPECT_EQ(output.right, input.right) << delay;
+        }
+}
+// Against the reference engine's loop (every operation in the plain order, one sample at a time): the
+// same loop rounds differently in places (the design's series, the filter's grouping), and with the
+// feedback high that drifts only by rounding noise. Bursts of noise with silence between them, so that the
+// echoes and the filter's ringing are heard on their own too.
+TEST(PingPongDelay, SoundsAsTheReferenceLoop)
+{
+    const struct
+    {
+        double sampleRate;
+        float delay, feedback, lfo, frequency, balance, mix;
+    } cases[] = {{48000.0, 0.6f, 0.7f, 0.8f, 2.0f, 0.5f, 0.5f},
+                 {44100.0, 0.43f, 0.9f, 0.0f, 5.0f, 0.3f, 1.0f},
+                 {48000.0, 1.1f, 0.9f, 1.0f, 0.5f, 0.7f, 0.8f}};
+    for (const auto& c : cases)
+    {
+        const int length = (int)(3.0 * c.sampleRate);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        juce::AudioBuffer<float> input(2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            const bool burst = (i / (int)(0.25 * c.sampleRate)) % 3 == 0;
+            input.setSample(0, i, burst ? 0.8f * noise(random) : 0.0f);
+            input.setSample(1, i, burst ? 0.5f * noise(random) : 0.0f);
+        }
+
+        ReferenceEngine reference;
+        reference.prepare(c.sampleRate, 2);
+        const ReferenceSettings settings{0.0f,       0.0f,  c.balance, c.delay,
+                                         c.feedback, c.mix, c.lfo,     c.frequency};
+        PingPongDelay loop;
+        loop.prepare(c.sampleRate, 2);
+        BlockParameters p;
+        p.balance = c.balance;
+        p.delay = c.delay;
+        p.feedback = c.feedback;
+        p.mix = c.mix;
+        p.lfo = c.lfo;
+        p.frequency = c.frequency;
+        loop.setParameters(p);
+
+        auto expected = input;
+        auto actual = input;
+        for (int start = 0; start < length; start += 512)
+        {
+            const int n = juce::jmin(512, length - start);
+            reference.runDelayLoop(expected.getWritePointer(0, start), expected.getWritePointer(1, start), n,
+                                   settings);
+            loop.process(actual.getWritePointer(0, start), actual.getWritePointer(1, start), n);
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            double signal = 0.0, error = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                const double e = expected.getSample(side, i);
+                signal += e * e;
+                error += (actual.getSample(side, i) - e) * (actual.getSample(side, i) - e);
+            }
+            const double errorDb = 10.0 * std::log10(error / signal);
+            EXPECT_LT(errorDb, -100.0) << c.sampleRate << " Hz, delay " << c.delay << ", side " << side;
+        }
+    }
 }
 } // namespace

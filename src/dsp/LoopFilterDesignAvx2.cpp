@@ -1,0 +1,3 @@
+#include "LoopFilterDesign.h"
+
+template void loopFilterDesign::designRun<Avx2>(const Run&) noexcept;

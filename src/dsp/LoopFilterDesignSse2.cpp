@@ -1,0 +1,3 @@
+#include "LoopFilterDesign.h"
+
+template void loopFilterDesign::designRun<Sse2>(const Run&) noexcept;

@@ -2,8 +2,8 @@
 // background where the build has it), one timer tick with the repaint it asks for, and one full repaint of
 // the window.
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "BinaryData.h"
-#include "GifAnimation.h"
-#include "GifFrameReader.h"
+#include "editor/gif/GifAnimation.h"
+#include "editor/gif/GifFrameReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // stereo, 512-sample blocks, default parameters. The whole block is measured in SignalEngineBenchmark.cpp.
 
 #include "BenchmarkSignals.h"
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 #include "dsp/LoopFilter.h"
 #include "dsp/PingPongDelay.h"
 #include "dsp/PitchShifter.h"

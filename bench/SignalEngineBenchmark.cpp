@@ -4,9 +4,9 @@
 // side with the tests' plain reference engine.
 
 #include "BenchmarkSignals.h"
-#include "Parameters.h"
-#include "PluginProcessor.h"
-#include "Presets.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/Presets.h"
 #include "dsp/PitchShifter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,4 @@
-#include "GifFrameReader.h"
+#include "editor/gif/GifFrameReader.h"
 
 #include <cstddef>
 #include <cstdint>

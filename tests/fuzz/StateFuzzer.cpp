@@ -1,5 +1,5 @@
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 

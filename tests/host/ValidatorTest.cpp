@@ -4,7 +4,7 @@
 // parameter's text shown and read back.
 
 #include "HostedPlugin.h"
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 #include "stress/MessageDispatch.h"
 
 #include <gtest/gtest.h>

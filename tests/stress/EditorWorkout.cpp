@@ -2,7 +2,7 @@
 
 #include "MessageDispatch.h"
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

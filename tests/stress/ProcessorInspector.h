@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 // Reaches the lock that processBlock holds for each whole block, for the checks on who makes it wait.
 class ProcessorInspector

@@ -5,7 +5,7 @@
 #include "ProcessorInspector.h"
 #include "StressDuration.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

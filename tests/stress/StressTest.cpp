@@ -4,7 +4,7 @@
 #include "ParameterAutomator.h"
 #include "StressDuration.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

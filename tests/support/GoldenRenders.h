@@ -7,9 +7,9 @@
 // There are two sets. The tone renders are steady enough that any faithful engine reproduces their waveform;
 // the rich renders (plucks, noise, clicks) can only be matched by how they sound.
 
-#include "Parameters.h"
-#include "PluginProcessor.h"
-#include "Presets.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/Presets.h"
 #include "support/RichMaterial.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,7 +1,7 @@
 // The state documents the fuzzer found to break the restore, kept as regression cases.
 
-#include "Parameters.h"
-#include "PluginProcessor.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StrictUtf8.h"
+#include "state/StrictUtf8.h"
 
 #include <gtest/gtest.h>
 

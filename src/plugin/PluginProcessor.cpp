@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
-#include "PluginEditor.h"
-#include "SavedState.h"
+#include "editor/PluginEditor.h"
+#include "state/SavedState.h"
 #include "dsp/EchoTail.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "FilmStripKnob.h"
+#include "editor/FilmStripKnob.h"
 
 #include <gtest/gtest.h>
 

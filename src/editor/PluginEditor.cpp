@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "Presets.h"
+#include "plugin/Presets.h"
 #include "ReadoutText.h"
 
 #include <BinaryData.h>

@@ -1,4 +1,4 @@
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 #include "support/ImpulseResponse.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Drives the processor the way a host does, and measures what comes out.
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #include "BinaryData.h"
-#include "FilmStripKnob.h"
-#include "GifAnimation.h"
-#include "GifFrameReader.h"
+#include "editor/FilmStripKnob.h"
+#include "editor/gif/GifAnimation.h"
+#include "editor/gif/GifFrameReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // decoding the whole file up front would show on that tick, through the wrap and after missed paints.
 
 #include "BinaryData.h"
-#include "GifAnimation.h"
-#include "GifFrameReader.h"
+#include "editor/gif/GifAnimation.h"
+#include "editor/gif/GifFrameReader.h"
 #include "support/ImageComparison.h"
 
 #include <gtest/gtest.h>

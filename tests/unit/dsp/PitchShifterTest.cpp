@@ -1,9 +1,9 @@
 #include "dsp/PitchShifter.h"
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "GifAnimation.h"
+#include "editor/gif/GifAnimation.h"
 #include "BinaryData.h"
 #include "support/GifBuilder.h"
 

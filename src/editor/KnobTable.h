@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Parameters.h"
-#include "Readouts.h"
+#include "plugin/Parameters.h"
+#include "plugin/Readouts.h"
 
 #include <juce_graphics/juce_graphics.h>
 

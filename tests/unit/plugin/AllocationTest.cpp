@@ -3,11 +3,11 @@
 // are too, because JUCE's own buffers allocate with malloc directly. Outside processBlock they only pass
 // the calls on.
 
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <cstdlib>
 #include <new>

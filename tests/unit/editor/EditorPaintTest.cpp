@@ -1,5 +1,5 @@
 #include "EditorInspector.h"
-#include "ReadoutText.h"
+#include "editor/ReadoutText.h"
 
 #include <BinaryData.h>
 

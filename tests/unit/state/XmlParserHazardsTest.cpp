@@ -1,4 +1,4 @@
-#include "XmlParserHazards.h"
+#include "state/XmlParserHazards.h"
 
 #include <gtest/gtest.h>
 

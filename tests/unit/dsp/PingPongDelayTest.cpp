@@ -1,9 +1,9 @@
 #include "dsp/PingPongDelay.h"
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 #include "ReferenceEngine.h"
 #include "dsp/VectorArch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KnobTable.h"
-#include "Readouts.h"
+#include "plugin/Readouts.h"
 
 #include <juce_graphics/juce_graphics.h>
 

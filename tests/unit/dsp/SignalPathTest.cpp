@@ -1,8 +1,8 @@
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // (the loudness of every 50 ms window and every third-octave band, on each side).
 
 #include "ReferenceEngine.h"
-#include "SignalTestHelpers.h"
+#include "support/SignalTestHelpers.h"
 #include "support/GoldenRenders.h"
 #include "support/SoundMeasures.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EditorConnection.h"
+#include "plugin/EditorConnection.h"
 #include "FilmStripKnob.h"
-#include "GifAnimation.h"
+#include "editor/gif/GifAnimation.h"
 #include "KnobTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,7 +3,7 @@
 // rounding alone makes waveforms part, each side must keep the loudness and the spectral balance it had.
 
 #include "support/GoldenRenders.h"
-#include "support/SoundMeasures.h"
+#include "support/SoundExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 
 namespace
 {
-constexpr double allowedErrorDb = -50.0;
-
 juce::AudioBuffer<float> storedRender(const golden::GoldenCase& goldenCase)
 {
     double storedRate = 0.0;
@@ -36,14 +34,7 @@ TEST_P(ToneGoldenRender, MatchesTheStoredWaveformWithin50dB)
 
     const auto rendered = golden::render(goldenCase);
     for (int channel = 0; channel < 2; ++channel)
-    {
-        // A silent reference would make any render pass.
-        ASSERT_GT(reference.getRMSLevel(channel, 0, reference.getNumSamples()), 0.001f)
-            << "channel " << channel;
-        const auto errorDb = golden::relativeErrorDb(rendered, reference, channel);
-        RecordProperty("errorDbChannel" + std::to_string(channel), juce::String(errorDb, 1).toStdString());
-        EXPECT_LT(errorDb, allowedErrorDb) << "channel " << channel;
-    }
+        expectations::expectSameWaveform(rendered, reference, channel);
 }
 
 class RichGoldenRender : public ::testing::TestWithParam<golden::GoldenCase>
@@ -59,18 +50,7 @@ TEST_P(RichGoldenRender, SoundsLikeTheStoredRender)
 
     const auto rendered = golden::render(goldenCase);
     for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto agreement = measures::compare(rendered, reference, channel, goldenCase.sampleRate);
-        // Most of the render's windows and bands must be heard, or the measures would pass anything.
-        EXPECT_GT(agreement.windowsCompared, 40) << "channel " << channel;
-        EXPECT_GT(agreement.bandsCompared, 15) << "channel " << channel;
-        RecordProperty("worstWindowDbChannel" + std::to_string(channel),
-                       juce::String(agreement.worstWindowDb, 2).toStdString());
-        RecordProperty("worstBandDbChannel" + std::to_string(channel),
-                       juce::String(agreement.worstBandDb, 2).toStdString());
-        EXPECT_LE(agreement.worstWindowDb, measures::allowedWindowDb) << "channel " << channel;
-        EXPECT_LE(agreement.worstBandDb, measures::allowedBandDb) << "channel " << channel;
-    }
+        expectations::expectSoundsAlike(rendered, reference, channel, goldenCase.sampleRate);
 }
 
 std::string caseName(const ::testing::TestParamInfo<golden::GoldenCase>& tested)

@@ -3,16 +3,14 @@
 // (the loudness of every 50 ms window and every third-octave band, on each side).
 
 #include "ReferenceEngine.h"
-#include "support/SignalTestHelpers.h"
 #include "support/GoldenRenders.h"
-#include "support/SoundMeasures.h"
+#include "support/SignalTestHelpers.h"
+#include "support/SoundExpectations.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr double allowedErrorDb = -50.0;
-
 ReferenceSettings settingsOf(const Preset& preset)
 {
     ReferenceSettings settings;
@@ -63,25 +61,10 @@ TEST_P(EngineAgainstReference, SoundsAsTheReferenceEngine)
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        ASSERT_GT(reference.getRMSLevel(channel, 0, reference.getNumSamples()), 0.001f)
-            << "channel " << channel;
         if (goldenCase.material == golden::Material::tones)
-        {
-            const auto errorDb = golden::relativeErrorDb(rendered, reference, channel);
-            RecordProperty("errorDbChannel" + std::to_string(channel),
-                           juce::String(errorDb, 1).toStdString());
-            EXPECT_LT(errorDb, allowedErrorDb) << "channel " << channel;
-            continue;
-        }
-        const auto agreement = measures::compare(rendered, reference, channel, goldenCase.sampleRate);
-        EXPECT_GT(agreement.windowsCompared, 40) << "channel " << channel;
-        EXPECT_GT(agreement.bandsCompared, 15) << "channel " << channel;
-        RecordProperty("worstWindowDbChannel" + std::to_string(channel),
-                       juce::String(agreement.worstWindowDb, 2).toStdString());
-        RecordProperty("worstBandDbChannel" + std::to_string(channel),
-                       juce::String(agreement.worstBandDb, 2).toStdString());
-        EXPECT_LE(agreement.worstWindowDb, measures::allowedWindowDb) << "channel " << channel;
-        EXPECT_LE(agreement.worstBandDb, measures::allowedBandDb) << "channel " << channel;
+            expectations::expectSameWaveform(rendered, reference, channel);
+        else
+            expectations::expectSoundsAlike(rendered, reference, channel, goldenCase.sampleRate);
     }
 }
 
@@ -125,11 +108,7 @@ TEST(MonoEngineAgainstReference, SoundsAsTheReferenceEngine)
         start += length;
     }
 
-    const auto agreement = measures::compare(rendered, reference, 0, sampleRate);
-    EXPECT_GT(agreement.windowsCompared, 40);
-    EXPECT_GT(agreement.bandsCompared, 15);
-    EXPECT_LE(agreement.worstWindowDb, measures::allowedWindowDb);
-    EXPECT_LE(agreement.worstBandDb, measures::allowedBandDb);
+    expectations::expectSoundsAlike(rendered, reference, 0, sampleRate);
 }
 
 // The reference engine starts a channel afresh after a whole analysis frame of silence: a note played long

@@ -18,8 +18,6 @@ FrameTransform::FrameTransform() noexcept
         splitRe[k] = (float)std::cos(angle);
         splitIm[k] = (float)std::sin(angle);
     }
-    for (int k2 = 0; k2 < side; ++k2)
-        columnStarts[k2] = side * k2;
     for (int i = 0; i < half; ++i)
         columnsRe[i] = columnsIm[i] = 0.0f;
     for (int i = 0; i < half + 2 * wrapMargin; ++i)

@@ -39,15 +39,14 @@ private:
     template <class Arch>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
 
-    // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2: the turn between the column and the row transforms.
+    // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2: the turn between the column and the row transforms. The column
+    // transforms' turned outputs are kept in the same order.
     alignas(64) float matrixTurnRe[half];
     alignas(64) float matrixTurnIm[half];
     // e^(-2 pi i k / 512) for bin k, which untangles the even and odd samples' spectra.
     alignas(64) float splitRe[paddedBins];
     alignas(64) float splitIm[paddedBins];
 
-    // Where row k2 of the column outputs starts, 16 k2.
-    alignas(64) int columnStarts[side];
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
     // The complex spectrum at wrapMargin + k, for k from -8 to 263 (modulo 256).

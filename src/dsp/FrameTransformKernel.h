@@ -19,6 +19,54 @@ template <class Arch> Lanes<Arch> reversed(const Lanes<Arch>& x) noexcept
     return xsimd::swizzle(x, xsimd::make_batch_constant<xsimd::batch<uint32_t, Arch>, Reversed>());
 }
 
+// Lane i of the result is lane i + n/2 (modulo n) of x: the two halves exchanged.
+struct HalvesExchanged
+{
+    static constexpr unsigned get(unsigned i, unsigned n) noexcept { return (i + n / 2) % n; }
+};
+
+// True in the lower half of the lanes.
+struct LowerHalf
+{
+    static constexpr bool get(unsigned i, unsigned n) noexcept { return i < n / 2; }
+};
+
+// Transposes a square of rows (as many as there are lanes) in place: row i lane j becomes row j lane i.
+// Interleaving neighbours' lanes, then neighbouring pairs of lanes, transposes each group of four lanes; with
+// eight lanes (where the interleaves stay within each half) the halves are then exchanged between row j and
+// row j + 4.
+template <class Arch> void transposeSquare(Lanes<Arch>* rows) noexcept
+{
+    using L = Lanes<Arch>;
+    using Pairs = xsimd::batch<double, Arch>;
+    constexpr int width = (int)L::size;
+    static_assert(width == 4 || width == 8);
+    for (int group = 0; group < width; group += 4)
+    {
+        L* r = rows + group;
+        const L t0 = xsimd::zip_lo(r[0], r[1]), t1 = xsimd::zip_hi(r[0], r[1]);
+        const L t2 = xsimd::zip_lo(r[2], r[3]), t3 = xsimd::zip_hi(r[2], r[3]);
+        const auto p0 = xsimd::bitwise_cast<Pairs>(t0), p1 = xsimd::bitwise_cast<Pairs>(t1);
+        const auto p2 = xsimd::bitwise_cast<Pairs>(t2), p3 = xsimd::bitwise_cast<Pairs>(t3);
+        r[0] = xsimd::bitwise_cast<L>(xsimd::zip_lo(p0, p2));
+        r[1] = xsimd::bitwise_cast<L>(xsimd::zip_hi(p0, p2));
+        r[2] = xsimd::bitwise_cast<L>(xsimd::zip_lo(p1, p3));
+        r[3] = xsimd::bitwise_cast<L>(xsimd::zip_hi(p1, p3));
+    }
+    if constexpr (width == 8)
+    {
+        constexpr auto exchange = xsimd::make_batch_constant<xsimd::batch<uint32_t, Arch>, HalvesExchanged>();
+        constexpr auto lower = xsimd::make_batch_bool_constant<L, LowerHalf>();
+        for (int j = 0; j < 4; ++j)
+        {
+            const L low = xsimd::select(lower, rows[j], xsimd::swizzle(rows[j + 4], exchange));
+            const L high = xsimd::select(lower, xsimd::swizzle(rows[j], exchange), rows[j + 4]);
+            rows[j] = low;
+            rows[j + 4] = high;
+        }
+    }
+}
+
 // e^(-2 pi i p / 16) for p = 0 to 9, the turns inside a transform of 16.
 constexpr float sixteenthRe[] = {1.0f,          0.923879533f,  0.707106781f,  0.382683432f, 0.0f,
                                  -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,        -0.923879533f};
@@ -56,34 +104,39 @@ void transformFour(Lanes<Arch>& ar, Lanes<Arch>& ai, Lanes<Arch>& br, Lanes<Arch
     di = diffAcI + diffBdR;
 }
 
-// The forward transform of sixteen points, one transform per lane, in place and in natural order: point
-// n = j + 4 m goes through a transform of four over m, a turn by j k1 sixteenths, and a transform of four
-// over j, which gives output k1 + 4 k2.
-template <class Arch> void transformSixteen(Lanes<Arch>* re, Lanes<Arch>* im) noexcept
+// The forward transform of sixteen points, one transform per lane, in natural order: point n = j + 4 m goes
+// through a transform of four over m, a turn by j k1 sixteenths, and a transform of four over j, which gives
+// output k1 + 4 k2. Each step holds only four points at once.
+template <class Arch>
+void transformSixteen(const Lanes<Arch>* inRe, const Lanes<Arch>* inIm, Lanes<Arch>* outRe,
+                      Lanes<Arch>* outIm) noexcept
 {
+    Lanes<Arch> turnedRe[16], turnedIm[16];
     for (int j = 0; j < 4; ++j)
     {
-        transformFour<Arch>(re[j], im[j], re[j + 4], im[j + 4], re[j + 8], im[j + 8], re[j + 12], im[j + 12]);
-        for (int k1 = 1; k1 < 4; ++k1)
-            turnBySixteenths<Arch>(re[j + 4 * k1], im[j + 4 * k1], j * k1);
+        auto ar = inRe[j], ai = inIm[j], br = inRe[j + 4], bi = inIm[j + 4];
+        auto cr = inRe[j + 8], ci = inIm[j + 8], dr = inRe[j + 12], di = inIm[j + 12];
+        transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+        turnBySixteenths<Arch>(br, bi, j);
+        turnBySixteenths<Arch>(cr, ci, 2 * j);
+        turnBySixteenths<Arch>(dr, di, 3 * j);
+        // Output k1 of column j, at 4 k1 + j.
+        turnedRe[j] = ar, turnedIm[j] = ai;
+        turnedRe[4 + j] = br, turnedIm[4 + j] = bi;
+        turnedRe[8 + j] = cr, turnedIm[8 + j] = ci;
+        turnedRe[12 + j] = dr, turnedIm[12 + j] = di;
     }
-    // Now point j + 4 k1 holds the turned output k1 of column j.
-    Lanes<Arch> outRe[16], outIm[16];
     for (int k1 = 0; k1 < 4; ++k1)
     {
-        auto* r = re + 4 * k1;
-        auto* i = im + 4 * k1;
-        transformFour<Arch>(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
-        for (int k2 = 0; k2 < 4; ++k2)
-        {
-            outRe[k1 + 4 * k2] = r[k2];
-            outIm[k1 + 4 * k2] = i[k2];
-        }
-    }
-    for (int k = 0; k < 16; ++k)
-    {
-        re[k] = outRe[k];
-        im[k] = outIm[k];
+        auto ar = turnedRe[4 * k1], ai = turnedIm[4 * k1], br = turnedRe[4 * k1 + 1],
+             bi = turnedIm[4 * k1 + 1];
+        auto cr = turnedRe[4 * k1 + 2], ci = turnedIm[4 * k1 + 2], dr = turnedRe[4 * k1 + 3],
+             di = turnedIm[4 * k1 + 3];
+        transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+        outRe[k1] = ar, outIm[k1] = ai;
+        outRe[k1 + 4] = br, outIm[k1 + 4] = bi;
+        outRe[k1 + 8] = cr, outIm[k1 + 8] = ci;
+        outRe[k1 + 12] = dr, outIm[k1 + 12] = di;
     }
 }
 } // namespace FrameTransformKernel
@@ -96,40 +149,43 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     constexpr int width = (int)L::size;
     static_assert(side % width == 0);
 
-    // Point n1 + 16 n2: transforms of 16 over n2, one column n1 per lane; output k2 of column n1 goes to
-    // 16 k2 + n1.
+    // Point n1 + 16 n2: transforms of 16 over n2, one column n1 per lane. Output k2 of column n1, turned by
+    // n1 k2 / 256, goes to 16 n1 + k2, a square of lanes at a time transposed into rows.
     for (int n1 = 0; n1 < side; n1 += width)
     {
-        L re[side], im[side];
+        L pointsRe[side], pointsIm[side], re[side], im[side];
         for (int n2 = 0; n2 < side; ++n2)
         {
-            re[n2] = L::load_unaligned(xr + side * n2 + n1);
-            im[n2] = L::load_unaligned(xi + side * n2 + n1);
+            pointsRe[n2] = L::load_unaligned(xr + side * n2 + n1);
+            pointsIm[n2] = L::load_unaligned(xi + side * n2 + n1);
         }
-        transformSixteen<Arch>(re, im);
-        for (int k2 = 0; k2 < side; ++k2)
+        transformSixteen<Arch>(pointsRe, pointsIm, re, im);
+        for (int k2 = 0; k2 < side; k2 += width)
         {
-            re[k2].store_aligned(columnsRe + side * k2 + n1);
-            im[k2].store_aligned(columnsIm + side * k2 + n1);
+            transposeSquare<Arch>(re + k2);
+            transposeSquare<Arch>(im + k2);
+            for (int lane = 0; lane < width; ++lane)
+            {
+                const int at = side * (n1 + lane) + k2;
+                const auto wr = L::load_aligned(matrixTurnRe + at);
+                const auto wi = L::load_aligned(matrixTurnIm + at);
+                const auto r = re[k2 + lane], i = im[k2 + lane];
+                (r * wr - i * wi).store_aligned(columnsRe + at);
+                (r * wi + i * wr).store_aligned(columnsIm + at);
+            }
         }
     }
 
-    // Then for each k2, one per lane, the column outputs turned by n1 k2 / 256 and transformed over n1 give
-    // output k2 + 16 k1.
+    // Then transforms of 16 over n1, one k2 per lane, give output k2 + 16 k1.
     for (int k2 = 0; k2 < side; k2 += width)
     {
-        const auto rowStarts = xsimd::batch<int32_t, Arch>::load_aligned(columnStarts + k2);
-        L re[side], im[side];
+        L pointsRe[side], pointsIm[side], re[side], im[side];
         for (int n1 = 0; n1 < side; ++n1)
         {
-            const auto r = L::gather(columnsRe + n1, rowStarts);
-            const auto i = L::gather(columnsIm + n1, rowStarts);
-            const auto wr = L::load_aligned(matrixTurnRe + side * n1 + k2);
-            const auto wi = L::load_aligned(matrixTurnIm + side * n1 + k2);
-            re[n1] = r * wr - i * wi;
-            im[n1] = r * wi + i * wr;
+            pointsRe[n1] = L::load_aligned(columnsRe + side * n1 + k2);
+            pointsIm[n1] = L::load_aligned(columnsIm + side * n1 + k2);
         }
-        transformSixteen<Arch>(re, im);
+        transformSixteen<Arch>(pointsRe, pointsIm, re, im);
         for (int k1 = 0; k1 < side; ++k1)
         {
             re[k1].store_unaligned(yr + side * k1 + k2);

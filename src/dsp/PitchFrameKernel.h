@@ -6,9 +6,24 @@
 #include "PitchFrame.h"
 #include "SpectralMath.h"
 
+#include <type_traits>
+#include <utility>
+
 namespace PitchFrameKernel
 {
 template <class Arch> using Lanes = xsimd::batch<float, Arch>;
+
+// source[index[i]] in lane i. (xsimd's own gather reads the lanes one by one through memory.)
+template <class Arch, size_t... lane>
+Lanes<Arch> gatherLanes(const float* source, const int* index, std::index_sequence<lane...>) noexcept
+{
+    return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, source[index[lane]]...);
+}
+
+template <class Arch> Lanes<Arch> gatherLanes(const float* source, const int* index) noexcept
+{
+    return gatherLanes<Arch>(source, index, std::make_index_sequence<Lanes<Arch>::size>());
+}
 
 // The windowed frame, even and odd samples apart; whether any of it is not zero.
 template <class Arch> bool windowFrame(const PitchFrameJob& job) noexcept
@@ -83,12 +98,11 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
 template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int end, float* ring) noexcept
 {
     using L = Lanes<Arch>;
-    using Indices = xsimd::batch<int32_t, Arch>;
     constexpr int width = (int)L::size;
     for (int j = first; j < end; j += width)
     {
-        const auto lower = L::gather(job.frame, Indices::load_unaligned(job.lowerIndex + j));
-        const auto upper = L::gather(job.frame, Indices::load_unaligned(job.upperIndex + j));
+        const auto lower = gatherLanes<Arch>(job.frame, job.lowerIndex + j);
+        const auto upper = gatherLanes<Arch>(job.frame, job.upperIndex + j);
         const auto sample = (lower + L::load_unaligned(job.fraction + j) * (upper - lower)) *
                             L::load_unaligned(job.weight + j);
         float* out = ring + (j - first);

@@ -126,8 +126,8 @@ PitchFrameJob PitchShifter::frameJob(Channel& channel, const Shift& shift, int o
     const float ratioChange = channel.lastRatio - shift.ratio;
     channel.lastRatio = shift.ratio;
     PitchFrameJob job{};
-    job.inputEven = channel.inputEven;
-    job.inputOdd = channel.inputOdd;
+    job.inputEven = channel.input;
+    job.inputOdd = channel.input + fftSize / 2;
     job.oldestHalf = oldestInput / 2;
     job.windowEven = windowEven;
     job.windowOdd = windowOdd;
@@ -185,11 +185,9 @@ PitchShifter::Positions PitchShifter::processChannel(Channel& channel, const Shi
     for (int i = 0; i < numSamples;)
     {
         const int run = juce::jmin(numSamples - i, hopSize - at.sinceFrame);
-        for (int t = 0; t < run; ++t)
-        {
-            const int n = (at.input + t) % fftSize;
-            (n % 2 == 0 ? channel.inputEven : channel.inputOdd)[n / 2] = samples[i + t];
-        }
+        // A run ends on a hop, which never lies past the end of the input ring.
+        for (int n = at.input; n < at.input + run; ++n)
+            channel.input[(n & 1) * (fftSize / 2) + (n >> 1)] = samples[i + n - at.input];
         at.input = (at.input + run) % fftSize;
         for (int done = 0; done < run;)
         {

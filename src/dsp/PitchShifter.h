@@ -70,8 +70,8 @@ private:
     // One channel's rings and phases.
     struct Channel
     {
-        alignas(64) float inputEven[fftSize / 2] = {};
-        alignas(64) float inputOdd[fftSize / 2] = {};
+        // The input ring, its even positions then its odd ones.
+        alignas(64) float input[fftSize] = {};
         alignas(64) float outputRing[outputRingLength + vectorRoom] = {};
         alignas(64) float lastPhase[paddedBins] = {};
         alignas(64) float outputSixtyFourths[paddedBins] = {};

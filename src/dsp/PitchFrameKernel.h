@@ -13,11 +13,16 @@ namespace PitchFrameKernel
 {
 template <class Arch> using Lanes = xsimd::batch<float, Arch>;
 
-// source[index[i]] in lane i. (xsimd's own gather reads the lanes one by one through memory.)
+// source[index[i]] in lane i. xsimd's batch gather reads the lanes one by one through memory: AVX2 has a
+// gather instruction, which its kernel reaches; SSE2 builds the vector from the lanes' loads.
 template <class Arch, size_t... lane>
 Lanes<Arch> gatherLanes(const float* source, const int* index, std::index_sequence<lane...>) noexcept
 {
-    return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, source[index[lane]]...);
+    if constexpr (std::is_same_v<Arch, Avx2>)
+        return xsimd::kernel::gather<Arch>(source, xsimd::batch<int32_t, Arch>::load_unaligned(index),
+                                           Arch{});
+    else
+        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, source[index[lane]]...);
 }
 
 template <class Arch> Lanes<Arch> gatherLanes(const float* source, const int* index) noexcept

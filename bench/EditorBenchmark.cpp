@@ -70,7 +70,7 @@ struct PaintedEditor
     PaintedEditor()
     {
         processor.prepareToPlay(48000.0, 512);
-        processor.knobsShown = true;
+        processor.editorConnection().setKnobsShown(true);
         juce::AudioBuffer<float> buffer(2, 512);
         buffer.clear();
         juce::MidiBuffer midi;

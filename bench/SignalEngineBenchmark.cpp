@@ -1,6 +1,7 @@
 // What one instance costs: real-time factors (seconds of stereo audio processed per second of one core) of
-// the whole processBlock at each sample rate and for each preset, and the same work side by side with the
-// Rubber Band library's real-time pitch shifter transposing the same signal by the same ratios.
+// the whole processBlock at each sample rate and for each preset, the same work side by side with the
+// Rubber Band library's real-time pitch shifter transposing the same signal by the same ratios, and side by
+// side with the tests' plain reference engine.
 
 #include "BenchmarkSignals.h"
 #include "Parameters.h"
@@ -12,6 +13,9 @@
 
 #if MOONSIFT_HAS_RUBBERBAND
 #include <rubberband/RubberBandStretcher.h>
+#endif
+#if MOONSIFT_HAS_REFERENCE_ENGINE
+#include "ReferenceEngine.h"
 #endif
 
 #include <cmath>
@@ -38,14 +42,8 @@ std::unique_ptr<MoonsiftAudioProcessor> preparedProcessor(double sampleRate, con
     auto processor = std::make_unique<MoonsiftAudioProcessor>();
     if (preset != nullptr)
     {
-        setParameter(*processor, ParameterIds::pitchLeft, preset->pitchLeft);
-        setParameter(*processor, ParameterIds::pitchRight, preset->pitchRight);
-        setParameter(*processor, ParameterIds::balance, preset->balance);
-        setParameter(*processor, ParameterIds::mix, preset->mix);
-        setParameter(*processor, ParameterIds::delay, preset->delay);
-        setParameter(*processor, ParameterIds::feedback, preset->feedback);
-        setParameter(*processor, ParameterIds::lfo, preset->lfo);
-        setParameter(*processor, ParameterIds::frequency, preset->frequency);
+        for (const auto& [id, value] : presetValues(*preset))
+            setParameter(*processor, id, value);
     }
     processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor->prepareToPlay(sampleRate, blockSize);
@@ -102,6 +100,13 @@ void processBlockPreset(benchmark::State& state)
 }
 BENCHMARK(processBlockPreset)->DenseRange(0, (int)presetTable.size() - 1);
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
+}
+
 #if MOONSIFT_HAS_RUBBERBAND
 // The library's real-time shifter, one mono stretcher per side so that each side gets its own ratio as ours
 // does.
@@ -140,13 +145,6 @@ private:
     std::vector<std::unique_ptr<RubberBand::RubberBandStretcher>> sides;
     std::vector<float> retrieved;
 };
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + 1.0e-9 * (double)now.tv_nsec;
-}
 
 // The same blocks through our processBlock, our pitch shifter alone and the library's shifter, in turn, so
 // that all three see the same machine state; range(0) picks the library's engine (0 faster, 1 finer).
@@ -203,5 +201,60 @@ void versusRubberBand(benchmark::State& state)
     state.counters["shifter_over_rubberband"] = shifterSeconds / librarySeconds;
 }
 BENCHMARK(versusRubberBand)->Arg(0)->Arg(1)->MinTime(2.0);
+#endif
+
+#if MOONSIFT_HAS_REFERENCE_ENGINE
+ReferenceSettings defaultReferenceSettings()
+{
+    ReferenceSettings settings;
+    settings.pitchLeft = defaultOf(ParameterIds::pitchLeft);
+    settings.pitchRight = defaultOf(ParameterIds::pitchRight);
+    settings.balance = defaultOf(ParameterIds::balance);
+    settings.delay = defaultOf(ParameterIds::delay);
+    settings.feedback = defaultOf(ParameterIds::feedback);
+    settings.mix = defaultOf(ParameterIds::mix);
+    settings.lfo = defaultOf(ParameterIds::lfo);
+    settings.frequency = defaultOf(ParameterIds::frequency);
+    return settings;
+}
+
+// The same blocks through processBlock and through the plain reference engine, in turn, at the default
+// parameters and 48 kHz: what the fast engine costs over what the engine costs written plainly.
+void versusReferenceEngine(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto processor = preparedProcessor(defaultRate);
+    ReferenceEngine reference;
+    reference.prepare(defaultRate, channels);
+    const auto settings = defaultReferenceSettings();
+
+    const auto input = noiseBlock();
+    auto block = input;
+    juce::MidiBuffer midi;
+    double fastSeconds = 0.0, referenceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = threadSeconds();
+        block.makeCopyOf(input, true);
+        processor->processBlock(block, midi);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+        const auto afterFast = threadSeconds();
+
+        block.makeCopyOf(input, true);
+        reference.process(block, settings);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+        const auto afterReference = threadSeconds();
+
+        fastSeconds += afterFast - start;
+        referenceSeconds += afterReference - afterFast;
+    }
+
+    const auto audioSeconds = (double)state.iterations() * blockSize / defaultRate;
+    state.counters["fast_rtf"] = audioSeconds / fastSeconds;
+    state.counters["reference_rtf"] = audioSeconds / referenceSeconds;
+    // Below 1 means the fast engine is cheaper than the reference.
+    state.counters["fast_over_reference"] = fastSeconds / referenceSeconds;
+}
+BENCHMARK(versusReferenceEngine)->MinTime(2.0);
 #endif
 } // namespace

@@ -38,26 +38,17 @@ struct GifFrameChange
     std::vector<juce::PixelRGB> pixels;
 };
 
-// The editor's animated background: finds the frames of the embedded GIF when the editor opens, keeps the
-// frame counter the editor's timer advances, and draws what the counter moved past at each paint. With
-// no frames (a build without the animation, or data that does not decode) it draws the still
-// background instead.
-//
-// Only the compressed file is held (the embedded one in place, other data as a copy). Opening finds every
-// image and notes where it starts; an image's codes are checked when the counter first reaches it, and frames
-// are decoded only when they are shown.
-//
-// When every frame is opaque and covers the whole picture (the shipped animation), one picture is held and
-// kept at the current frame as the counter moves. The first time the counter reaches a frame it is decoded
-// and what it changes from the frame before is kept; from then on reaching it only writes those pixels. The
-// knot turns in the middle of a still scene, so that is a few percent of the picture, and the area those
-// pixels cover is all a tick needs to repaint. Other animations decode the frames each paint draws.
+// The editor's animated background: the frame counter the editor's timer advances, and at each paint what
+// the counter moved past; the still background when there are no frames. The GIF's bytes are untrusted, and
+// the window opens without decoding it: frames are read only when the counter reaches them.
 class GifAnimation
 {
 public:
     GifAnimation() = default;
 
-    // Loads the embedded animation; does nothing in a build that carries no animation.
+    // Loads the embedded animation; does nothing in a build that carries no animation. Only the compressed
+    // file is held (the embedded one in place, other data as a copy): opening notes where every image starts,
+    // and an image's codes are checked when the counter first reaches it.
     void load();
     // Loads the frames of the GIF in the given bytes, which are treated as untrusted.
     void loadFromMemory(const void* data, std::size_t numBytes);
@@ -101,8 +92,11 @@ private:
     mutable std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
 
-    // The held picture, for animations whose frames all cover it opaquely; pictureFrame is the frame it
-    // shows (-1: none yet).
+    // The held picture, for animations whose frames all cover it opaquely (the shipped one); pictureFrame is
+    // the frame it shows (-1: none yet). The first time the counter reaches a frame, what it changes from the
+    // frame before is kept in changes; from then on reaching it only writes those pixels. The knot turns in
+    // the middle of a still scene, so that is a few percent of the picture, and all a tick needs to repaint.
+    // Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;
     int pictureFrame = -1;

@@ -1,13 +1,12 @@
 #include "PluginEditor.h"
 
-#include "Parameters.h"
-#include "PluginProcessor.h"
 #include "Presets.h"
 #include "ReadoutText.h"
 
 #include <BinaryData.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -40,14 +39,19 @@ juce::Font labelFont(float height)
 {
     return juce::Font("Arial", height, juce::Font::bold);
 }
+
+std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> makeKnobs()
+{
+    std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> knobs;
+    for (auto& knob : knobs)
+        knob = std::make_unique<FilmStripKnob>(knobStrip(), knobStripFrames, false);
+    return knobs;
+}
 } // namespace
 
-MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(MoonsiftAudioProcessor& owner)
-    : AudioProcessorEditor(owner), audioProcessor(owner), balanceKnob(knobStrip(), knobStripFrames, false),
-      delayKnob(knobStrip(), knobStripFrames, false), feedbackKnob(knobStrip(), knobStripFrames, false),
-      lfoKnob(knobStrip(), knobStripFrames, false), frequencyKnob(knobStrip(), knobStripFrames, false),
-      mixKnob(knobStrip(), knobStripFrames, false), pitchLeftKnob(knobStrip(), knobStripFrames, false),
-      pitchRightKnob(knobStrip(), knobStripFrames, false)
+MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(juce::AudioProcessor& owner,
+                                                           EditorConnection& connectionToProcessor)
+    : AudioProcessorEditor(owner), connection(connectionToProcessor), knobs(makeKnobs())
 {
     backgroundGif.load();
 
@@ -59,21 +63,12 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(MoonsiftAudioProcesso
     // over the values the host restored. Selecting nothing raises none, and a disarmed flag would then
     // swallow the user's first real choice: the flag is cleared only when a notification follows, and armed
     // otherwise (an earlier window may have closed before its own notification arrived).
-    const auto presetToSelect = audioProcessor.currentPreset.load();
-    audioProcessor.presetChangeArmed = presetToSelect == 0;
+    const auto presetToSelect = connection.currentPreset();
+    connection.setPresetChangeArmed(presetToSelect == 0);
 
-    auto& parameters = audioProcessor.parameters;
-    balanceAttachment = std::make_unique<SliderAttachment>(parameters, ParameterIds::balance, balanceKnob);
-    delayAttachment = std::make_unique<SliderAttachment>(parameters, ParameterIds::delay, delayKnob);
-    feedbackAttachment = std::make_unique<SliderAttachment>(parameters, ParameterIds::feedback, feedbackKnob);
-    pitchLeftAttachment =
-        std::make_unique<SliderAttachment>(parameters, ParameterIds::pitchLeft, pitchLeftKnob);
-    pitchRightAttachment =
-        std::make_unique<SliderAttachment>(parameters, ParameterIds::pitchRight, pitchRightKnob);
-    mixAttachment = std::make_unique<SliderAttachment>(parameters, ParameterIds::mix, mixKnob);
-    frequencyAttachment =
-        std::make_unique<SliderAttachment>(parameters, ParameterIds::frequency, frequencyKnob);
-    lfoAttachment = std::make_unique<SliderAttachment>(parameters, ParameterIds::lfo, lfoKnob);
+    for (size_t index = 0; index < knobTable.size(); ++index)
+        attachments[index] = std::make_unique<SliderAttachment>(connection.parameterTree(),
+                                                                knobTable[index].parameterId, *knobs[index]);
 
     getLookAndFeel().setColour(juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
     getLookAndFeel().setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::darkgrey);
@@ -94,7 +89,7 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(MoonsiftAudioProcesso
         int size;
     };
     const auto bypassPicture =
-        audioProcessor.bypassed.load()
+        connection.isBypassed()
             ? Picture{bypassButton, BinaryData::bypassred_png, BinaryData::bypassred_pngSize}
             : Picture{bypassButton, BinaryData::bypasswhite_png, BinaryData::bypasswhite_pngSize};
     // Added in this order, so the bypass button is the front-most of them.
@@ -118,30 +113,15 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(MoonsiftAudioProcesso
 
     // These ranges replace the ones the attachments took from the parameters. Narrowing a range clamps the
     // knob without telling its attachment, so a parameter outside its knob's range keeps its value.
-    struct KnobRange
+    for (size_t index = 0; index < knobTable.size(); ++index)
     {
-        FilmStripKnob& knob;
-        double minimum;
-        double maximum;
-        double interval;
-    };
-    for (const auto& range : {
-             KnobRange{balanceKnob, 0.1, 0.9, 0.1},
-             KnobRange{delayKnob, 0.1, 2.0, 0.05},
-             KnobRange{feedbackKnob, 0.1, 0.9, 0.01},
-             KnobRange{lfoKnob, 0.1, 1.0, 0.01},
-             KnobRange{frequencyKnob, 0.1, 5.0, 0.01},
-             KnobRange{mixKnob, 0.1, 1.0, 0.01},
-             KnobRange{pitchLeftKnob, -12.0, 12.0, 1.0},
-             KnobRange{pitchRightKnob, -12.0, 12.0, 1.0},
-         })
-    {
-        range.knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-        range.knob.setRange(range.minimum, range.maximum, range.interval);
-        addAndMakeVisible(range.knob);
+        auto& knob = *knobs[index];
+        knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setRange(knobTable[index].minimum, knobTable[index].maximum, knobTable[index].interval);
+        addAndMakeVisible(knob);
     }
 
-    setKnobsVisible(audioProcessor.knobsShown.load());
+    setKnobsVisible(connection.areKnobsShown());
     helpPanel.setVisible(false);
 }
 
@@ -154,17 +134,17 @@ void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
 
     // Every paint restarts the timer while the effect runs, and the timer's tick repaints: that loop is what
     // keeps the animation and the readouts moving. A bypassed window stands still.
-    const auto isBypassed = audioProcessor.bypassed.load();
+    const auto isBypassed = connection.isBypassed();
     if (isBypassed)
         stopTimer();
     else
         startTimer(tickIntervalMs);
 
-    const auto readouts = audioProcessor.readouts.latest();
+    const auto readouts = shownReadouts();
 
     g.setColour(juce::Colours::white);
     g.setFont(labelFont(11.0f));
-    g.drawText(ReadoutText::tempoLabel(readouts.bpmText), tempoLabelArea, juce::Justification::left, true);
+    g.drawText(ReadoutText::tempoLabel(readouts.tempo), tempoLabelArea, juce::Justification::left, true);
     g.drawText("V1.1", juce::Rectangle<float>(671.0f, 0.0f, 70.0f, 30.0f), juce::Justification::left, true);
 
     if (knobsVisible)
@@ -196,14 +176,8 @@ void MoonsiftAudioProcessorEditor::resized()
     showKnobsButton.setBounds(650, 333, 70, 70);
     helpPanel.setBounds(113, 69, 495, 267);
 
-    pitchLeftKnob.setBounds(45, 120, 64, 64);
-    pitchRightKnob.setBounds(140, 120, 64, 64);
-    balanceKnob.setBounds(45, 200, 64, 64);
-    mixKnob.setBounds(140, 200, 64, 64);
-    delayKnob.setBounds(522, 120, 64, 64);
-    feedbackKnob.setBounds(617, 120, 64, 64);
-    lfoKnob.setBounds(522, 200, 64, 64);
-    frequencyKnob.setBounds(617, 200, 64, 64);
+    for (size_t index = 0; index < knobTable.size(); ++index)
+        knobs[index]->setBounds(knobTable[index].bounds);
 }
 
 void MoonsiftAudioProcessorEditor::timerCallback()
@@ -224,8 +198,8 @@ juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
     {
         constexpr float glyphMargin = 2.0f;
         areas.add(tempoLabelArea.expanded(glyphMargin).getSmallestIntegerContainer());
-        for (const auto& label : ReadoutText::knobLabels({}))
-            areas.add(label.area.expanded(glyphMargin).getSmallestIntegerContainer());
+        for (const auto& knob : knobTable)
+            areas.add(knob.readoutArea.expanded(glyphMargin).getSmallestIntegerContainer());
         labelsAtLastTick = std::move(labels);
     }
     return areas;
@@ -233,12 +207,26 @@ juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
 
 std::vector<std::string> MoonsiftAudioProcessorEditor::shownLabels()
 {
-    const auto readouts = audioProcessor.readouts.latest();
-    std::vector<std::string> labels{ReadoutText::tempoLabel(readouts.bpmText)};
+    const auto readouts = shownReadouts();
+    std::vector<std::string> labels{ReadoutText::tempoLabel(readouts.tempo)};
     if (knobsVisible)
         for (const auto& label : ReadoutText::knobLabels(readouts))
             labels.push_back(label.text);
     return labels;
+}
+
+Readouts MoonsiftAudioProcessorEditor::shownReadouts()
+{
+    if (const auto latest = connection.latestReadouts())
+        return *latest;
+
+    // A host that has not run a block yet (a stopped transport, an audio device not yet started) still gets
+    // numbers under its knobs; the tempo waits for the host.
+    Readouts fromParameters;
+    for (const auto& knob : knobTable)
+        fromParameters.*knob.readout =
+            connection.parameterTree().getRawParameterValue(knob.parameterId)->load();
+    return fromParameters;
 }
 
 void MoonsiftAudioProcessorEditor::sliderValueChanged(juce::Slider*) {}
@@ -268,7 +256,7 @@ void MoonsiftAudioProcessorEditor::buttonClicked(juce::Button* button)
 
 void MoonsiftAudioProcessorEditor::comboBoxChanged(juce::ComboBox* box)
 {
-    if (!audioProcessor.presetChangeArmed.exchange(true))
+    if (!connection.rearmPresetChange())
         return;
 
     // Nothing selected (id 0) or an id without a preset leaves the knobs and the remembered preset alone.
@@ -281,8 +269,8 @@ void MoonsiftAudioProcessorEditor::comboBoxChanged(juce::ComboBox* box)
 
 void MoonsiftAudioProcessorEditor::toggleBypass()
 {
-    const auto wasBypassed = audioProcessor.bypassed.load();
-    audioProcessor.bypassed = !wasBypassed;
+    const auto wasBypassed = connection.isBypassed();
+    connection.setBypassed(!wasBypassed);
     if (wasBypassed)
     {
         // The timer starts again at the next paint, which the new picture causes.
@@ -314,42 +302,39 @@ void MoonsiftAudioProcessorEditor::toggleHelp()
 
 void MoonsiftAudioProcessorEditor::toggleKnobs()
 {
-    if (balanceKnob.isVisible())
+    if (knobs.front()->isVisible())
     {
         setKnobsVisible(false);
-        audioProcessor.knobsShown = false;
+        connection.setKnobsShown(false);
         return;
     }
     setKnobsVisible(true);
     helpPanel.setVisible(false);
-    audioProcessor.knobsShown = true;
+    connection.setKnobsShown(true);
 }
 
 void MoonsiftAudioProcessorEditor::setKnobsVisible(bool shouldBeVisible)
 {
-    for (auto* knob : knobsInPanelOrder())
+    for (auto& knob : knobs)
         knob->setVisible(shouldBeVisible);
     knobsVisible = shouldBeVisible;
 }
 
-std::array<FilmStripKnob*, 8> MoonsiftAudioProcessorEditor::knobsInPanelOrder()
+FilmStripKnob& MoonsiftAudioProcessorEditor::knobFor(const char* parameterId)
 {
-    return {&pitchLeftKnob, &pitchRightKnob, &balanceKnob, &mixKnob,
-            &delayKnob,     &feedbackKnob,   &lfoKnob,     &frequencyKnob};
+    const auto entry = std::find_if(knobTable.begin(), knobTable.end(),
+                                    [parameterId](const KnobDescription& knob)
+                                    { return std::strcmp(knob.parameterId, parameterId) == 0; });
+    jassert(entry != knobTable.end());
+    return *knobs[(size_t)std::distance(knobTable.begin(), entry)];
 }
 
 void MoonsiftAudioProcessorEditor::applyPreset(const Preset& preset)
 {
     // The knobs carry the values to the parameters through their attachments, as a hand movement would.
-    moveKnob(pitchLeftKnob, preset.pitchLeft);
-    moveKnob(pitchRightKnob, preset.pitchRight);
-    moveKnob(balanceKnob, preset.balance);
-    moveKnob(mixKnob, preset.mix);
-    moveKnob(delayKnob, preset.delay);
-    moveKnob(feedbackKnob, preset.feedback);
-    moveKnob(lfoKnob, preset.lfo);
-    moveKnob(frequencyKnob, preset.frequency);
-    audioProcessor.currentPreset = preset.id;
+    for (const auto& [parameterId, value] : presetValues(preset))
+        moveKnob(knobFor(parameterId), value);
+    connection.setCurrentPreset(preset.id);
 }
 
 void MoonsiftAudioProcessorEditor::moveKnob(FilmStripKnob& knob, double value)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "EditorConnection.h"
 #include "FilmStripKnob.h"
 #include "GifAnimation.h"
+#include "KnobTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class MoonsiftAudioProcessor;
 struct Preset;
 
 // The plug-in window: a fixed 720 x 405 picture with the preset box and its arrows, bypass, help, the two
@@ -23,7 +24,7 @@ class MoonsiftAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::ComboBox::Listener
 {
 public:
-    explicit MoonsiftAudioProcessorEditor(MoonsiftAudioProcessor& owner);
+    MoonsiftAudioProcessorEditor(juce::AudioProcessor& owner, EditorConnection& connection);
     ~MoonsiftAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
@@ -42,18 +43,20 @@ private:
     // Moves the background on by one frame; returns what has to be repainted for it and for the labels.
     juce::RectangleList<int> advanceAnimation();
     std::vector<std::string> shownLabels();
+    // The numbers of the last processed block; before any block, the parameters' current values.
+    Readouts shownReadouts();
 
     void toggleBypass();
     void selectPresetAtIndex(int index);
     void toggleHelp();
     void toggleKnobs();
     void setKnobsVisible(bool shouldBeVisible);
-    std::array<FilmStripKnob*, 8> knobsInPanelOrder();
+    FilmStripKnob& knobFor(const char* parameterId);
     void applyPreset(const Preset& preset);
     void moveKnob(FilmStripKnob& knob, double value);
 
     GifAnimation backgroundGif;
-    MoonsiftAudioProcessor& audioProcessor;
+    EditorConnection& connection;
 
     juce::ImageButton logoButton;
     juce::ImageButton subtitleButton;
@@ -64,14 +67,8 @@ private:
     bool knobsVisible = false;
     std::vector<std::string> labelsAtLastTick;
 
-    FilmStripKnob balanceKnob;
-    FilmStripKnob delayKnob;
-    FilmStripKnob feedbackKnob;
-    FilmStripKnob lfoKnob;
-    FilmStripKnob frequencyKnob;
-    FilmStripKnob mixKnob;
-    FilmStripKnob pitchLeftKnob;
-    FilmStripKnob pitchRightKnob;
+    // One per entry of the knob table, in its order.
+    std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> knobs;
 
     juce::ComboBox presetBox;
 
@@ -83,14 +80,7 @@ private:
 
     // Declared after the knobs, so that they go first and no parameter change reaches a destroyed knob.
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    std::unique_ptr<SliderAttachment> balanceAttachment;
-    std::unique_ptr<SliderAttachment> delayAttachment;
-    std::unique_ptr<SliderAttachment> feedbackAttachment;
-    std::unique_ptr<SliderAttachment> pitchLeftAttachment;
-    std::unique_ptr<SliderAttachment> pitchRightAttachment;
-    std::unique_ptr<SliderAttachment> mixAttachment;
-    std::unique_ptr<SliderAttachment> lfoAttachment;
-    std::unique_ptr<SliderAttachment> frequencyAttachment;
+    std::array<std::unique_ptr<SliderAttachment>, knobTable.size()> attachments;
 
     // Tests and benchmarks reach the children, the timer and the background through this one door.
     friend class EditorInspector;

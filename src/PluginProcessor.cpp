@@ -124,7 +124,7 @@ bool MoonsiftAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* MoonsiftAudioProcessor::createEditor()
 {
-    return new MoonsiftAudioProcessorEditor(*this);
+    return new MoonsiftAudioProcessorEditor(*this, editorConnection());
 }
 
 bool MoonsiftAudioProcessor::hasEditor() const
@@ -163,7 +163,7 @@ void MoonsiftAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     };
     announce(ParameterIds::bypass, bypassed.load() ? 1.0f : 0.0f);
     announce(ParameterIds::showKnobs, knobsShown.load() ? 1.0f : 0.0f);
-    announce(ParameterIds::presets, (float)(currentPreset.load() + 1));
+    announce(ParameterIds::presets, (float)(rememberedPreset.load() + 1));
 
     const auto state = parameters.copyState();
     if (const auto xml = state.createXml())
@@ -250,18 +250,18 @@ void MoonsiftAudioProcessor::readHostPosition()
 
 void MoonsiftAudioProcessor::publishReadouts()
 {
-    const auto text = [this](const char* id) { return std::to_string(rawValues[indexOf(id)]->load()); };
+    const auto value = [this](const char* id) { return rawValues[indexOf(id)]->load(); };
 
     auto& slot = readouts.slotToWrite();
-    slot.bpmText = std::to_string(truncatedTempo(currentPosition.bpm));
-    slot.balanceText = text(ParameterIds::balance);
-    slot.delayText = text(ParameterIds::delay);
-    slot.feedbackText = text(ParameterIds::feedback);
-    slot.lfoText = text(ParameterIds::lfo);
-    slot.frequencyText = text(ParameterIds::frequency);
-    slot.mixText = text(ParameterIds::mix);
-    slot.pitchLeftText = text(ParameterIds::pitchLeft);
-    slot.pitchRightText = text(ParameterIds::pitchRight);
+    slot.tempo = truncatedTempo(currentPosition.bpm);
+    slot.balance = value(ParameterIds::balance);
+    slot.delay = value(ParameterIds::delay);
+    slot.feedback = value(ParameterIds::feedback);
+    slot.lfo = value(ParameterIds::lfo);
+    slot.frequency = value(ParameterIds::frequency);
+    slot.mix = value(ParameterIds::mix);
+    slot.pitchLeft = value(ParameterIds::pitchLeft);
+    slot.pitchRight = value(ParameterIds::pitchRight);
     readouts.publish();
 }
 
@@ -269,7 +269,62 @@ void MoonsiftAudioProcessor::reloadSettings()
 {
     bypassed = readParameter(ParameterIds::bypass) != 0.0f;
     knobsShown = readParameter(ParameterIds::showKnobs) != 0.0f;
-    currentPreset = (int)(readParameter(ParameterIds::presets) - 1.0f);
+    rememberedPreset = (int)(readParameter(ParameterIds::presets) - 1.0f);
+}
+
+juce::AudioProcessorValueTreeState& MoonsiftAudioProcessor::parameterTree() noexcept
+{
+    return parameters;
+}
+
+std::optional<Readouts> MoonsiftAudioProcessor::latestReadouts() noexcept
+{
+    return readouts.latest();
+}
+
+bool MoonsiftAudioProcessor::isBypassed() const noexcept
+{
+    return bypassed.load();
+}
+
+void MoonsiftAudioProcessor::setBypassed(bool shouldBeBypassed) noexcept
+{
+    bypassed = shouldBeBypassed;
+}
+
+bool MoonsiftAudioProcessor::areKnobsShown() const noexcept
+{
+    return knobsShown.load();
+}
+
+void MoonsiftAudioProcessor::setKnobsShown(bool shouldBeShown) noexcept
+{
+    knobsShown = shouldBeShown;
+}
+
+int MoonsiftAudioProcessor::currentPreset() const noexcept
+{
+    return rememberedPreset.load();
+}
+
+void MoonsiftAudioProcessor::setCurrentPreset(int id) noexcept
+{
+    rememberedPreset = id;
+}
+
+bool MoonsiftAudioProcessor::isPresetChangeArmed() const noexcept
+{
+    return presetChangeArmed.load();
+}
+
+void MoonsiftAudioProcessor::setPresetChangeArmed(bool armed) noexcept
+{
+    presetChangeArmed = armed;
+}
+
+bool MoonsiftAudioProcessor::rearmPresetChange() noexcept
+{
+    return presetChangeArmed.exchange(true);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

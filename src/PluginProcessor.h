@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorConnection.h"
 #include "Parameters.h"
 #include "Readouts.h"
 #include "dsp/BlockParameters.h"
@@ -11,8 +12,9 @@
 #include <atomic>
 
 // One instance of the plug-in: buses, host answers, parameters, saved state and the per-block frame that
-// runs the pitch shifter and the delay loop.
-class MoonsiftAudioProcessor : public juce::AudioProcessor
+// runs the pitch shifter and the delay loop. The host sees the processor; its editor sees only the
+// connection.
+class MoonsiftAudioProcessor : public juce::AudioProcessor, private EditorConnection
 {
 public:
     MoonsiftAudioProcessor();
@@ -44,35 +46,51 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    juce::CriticalSection processingLock;
+    // The eleven parameters, addressed by their IDs.
+    juce::AudioProcessorValueTreeState parameters;
+
+    EditorConnection& editorConnection() noexcept { return *this; }
 
 private:
+    juce::AudioProcessorValueTreeState& parameterTree() noexcept override;
+    std::optional<Readouts> latestReadouts() noexcept override;
+    bool isBypassed() const noexcept override;
+    void setBypassed(bool shouldBeBypassed) noexcept override;
+    bool areKnobsShown() const noexcept override;
+    void setKnobsShown(bool shouldBeShown) noexcept override;
+    int currentPreset() const noexcept override;
+    void setCurrentPreset(int id) noexcept override;
+    bool isPresetChangeArmed() const noexcept override;
+    void setPresetChangeArmed(bool armed) noexcept override;
+    bool rearmPresetChange() noexcept override;
+
+    float readParameter(const char* id) const;
+    void readHostPosition();
+    void publishReadouts();
+    void reloadSettings();
+
+    // Held by processBlock for the whole block.
+    juce::CriticalSection processingLock;
+
     PitchShifter pitchShifter;
     PingPongDelay delayLoop;
     int preparedChannels = 0;
 
-public:
     // Settings mirrors: written by the editor on the message thread and by prepare-to-play on the host's
     // set-up thread, so every one of them is atomic.
     std::atomic<bool> bypassed{false};
-    std::atomic<int> currentPreset{1};
+    std::atomic<int> rememberedPreset{1};
     std::atomic<bool> presetChangeArmed{true};
     std::atomic<bool> knobsShown{false};
 
-    juce::AudioProcessorValueTreeState parameters;
-
-    // The readouts of the last processed block, for the editor.
-    ReadoutExchange readouts;
-
-    juce::AudioPlayHead::CurrentPositionInfo currentPosition;
-
-private:
-    float readParameter(const char* id) const;
     // Each parameter's value, in table order.
     std::array<std::atomic<float>*, parameterTable.size()> rawValues{};
-    void readHostPosition();
-    void publishReadouts();
-    void reloadSettings();
+
+    ReadoutExchange readouts;
+    juce::AudioPlayHead::CurrentPositionInfo currentPosition;
+
+    // Tests that check the block's lock reach it through this one door.
+    friend class ProcessorInspector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MoonsiftAudioProcessor)
 };

@@ -1,6 +1,11 @@
 #include "ReadoutText.h"
 
-namespace ReadoutText
+std::string ReadoutText::numberText(float value)
+{
+    return std::to_string(value);
+}
+
+namespace
 {
 std::string leadingCharacters(const std::string& text, std::size_t count)
 {
@@ -44,28 +49,37 @@ std::string trimmedPitch(const std::string& pitchText)
     return text;
 }
 
-std::string tempoLabel(const std::string& bpmText)
+std::string knobLabel(const KnobDescription& knob, float value)
 {
-    return "BPM: " + bpmText;
+    const auto text = ReadoutText::numberText(value);
+    switch (knob.readoutStyle)
+    {
+        case ReadoutStyle::balanceWord:
+            return balanceWord(text);
+        case ReadoutStyle::pitch:
+            return knob.readoutPrefix + trimmedPitch(text);
+        case ReadoutStyle::value:
+            break;
+    }
+    return knob.readoutPrefix + leadingCharacters(text, 4);
+}
+} // namespace
+
+namespace ReadoutText
+{
+std::string tempoLabel(std::optional<int> tempo)
+{
+    return tempo.has_value() ? "BPM: " + std::to_string(*tempo) : "BPM: ";
 }
 
-std::array<KnobLabel, 8> knobLabels(const Readouts& readouts)
+std::array<KnobLabel, knobTable.size()> knobLabels(const Readouts& readouts)
 {
-    const auto value = [](const char* prefix, const std::string& text)
-    { return prefix + leadingCharacters(text, 4); };
-    const auto pitch = [](const char* prefix, const std::string& text)
-    { return prefix + trimmedPitch(text); };
-
-    // LFO and MIX sit one pixel left of the labels above them; that is the window's layout, not a slip.
-    return {{
-        {balanceWord(readouts.balanceText), {37.0f, 250.0f, 80.0f, 30.0f}},
-        {value("DELAY: ", readouts.delayText), {515.0f, 170.0f, 80.0f, 30.0f}},
-        {value("FEEDBACK: ", readouts.feedbackText), {611.0f, 170.0f, 80.0f, 30.0f}},
-        {pitch("PITCH L: ", readouts.pitchLeftText), {37.0f, 170.0f, 80.0f, 30.0f}},
-        {pitch("PITCH R: ", readouts.pitchRightText), {133.0f, 170.0f, 80.0f, 30.0f}},
-        {value("LFO: ", readouts.lfoText), {514.0f, 250.0f, 80.0f, 30.0f}},
-        {value("FREQUENCY: ", readouts.frequencyText), {611.0f, 250.0f, 80.0f, 30.0f}},
-        {value("MIX: ", readouts.mixText), {132.0f, 250.0f, 80.0f, 30.0f}},
-    }};
+    std::array<KnobLabel, knobTable.size()> labels;
+    for (size_t index = 0; index < knobTable.size(); ++index)
+    {
+        const auto& knob = knobTable[index];
+        labels[index] = {knobLabel(knob, readouts.*knob.readout), knob.readoutArea};
+    }
+    return labels;
 }
 } // namespace ReadoutText

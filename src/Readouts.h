@@ -2,20 +2,22 @@
 
 #include <array>
 #include <atomic>
-#include <string>
+#include <optional>
 
-// The nine texts the editor draws: the host tempo and the eight sound parameters.
+// The numbers the editor's readouts show: the host tempo and the eight sound parameters, as a block ran with
+// them. The editor turns them into text; the audio thread only copies numbers.
 struct Readouts
 {
-    std::string bpmText;
-    std::string balanceText;
-    std::string feedbackText;
-    std::string delayText;
-    std::string frequencyText;
-    std::string mixText;
-    std::string lfoText;
-    std::string pitchLeftText;
-    std::string pitchRightText;
+    // Whole beats per minute; empty until a block has run.
+    std::optional<int> tempo;
+    float balance = 0.0f;
+    float delay = 0.0f;
+    float feedback = 0.0f;
+    float lfo = 0.0f;
+    float frequency = 0.0f;
+    float mix = 0.0f;
+    float pitchLeft = 0.0f;
+    float pitchRight = 0.0f;
 };
 
 // Carries the latest readouts from the audio thread to the editor. The audio thread never waits for the
@@ -28,8 +30,8 @@ public:
     Readouts& slotToWrite() noexcept { return slots[(size_t)writeIndex]; }
     void publish() noexcept;
 
-    // Message thread: the most recently published set.
-    Readouts latest();
+    // Message thread: the most recently published set, or nothing before the first one.
+    std::optional<Readouts> latest() noexcept;
 
 private:
     static constexpr int freshFlag = 4;
@@ -38,5 +40,6 @@ private:
     std::array<Readouts, 3> slots;
     int writeIndex = 0;
     int readIndex = 1;
+    bool anyReceived = false;
     std::atomic<int> sharedIndex{2};
 };

@@ -1,12 +1,14 @@
 // Opens the built VST3's editor in a real window the way a host does, clicks the show-knobs cog with the
-// desktop's tools and checks from photographs of the screen that the eight knobs appeared. The program is a
+// desktop's tools and checks from photographs of the screen that the eight knobs appeared with their
+// readouts, also when the host has not processed a block before opening the window. The program is a
 // JUCE GUI application, like a host: that is what gives it Xlib's thread support and JUCE's X error handlers,
 // without which the first harmless X error (JUCE asks for WM_STATE, which only a window manager sets) would
 // end it.
 //
-// Usage: moonsift_editor_window_test <Moonsift.vst3> <photograph.png>
+// Usage: moonsift_editor_window_test <Moonsift.vst3> <photograph.png> [--before-any-block]
 
 #include "DesktopTools.h"
+#include "DrawnText.h"
 #include "KnobRings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +27,22 @@ const juce::Point<int> showKnobsCogCentre{685, 368};
 const juce::Point<int> knobTopLefts[] = {{45, 120},  {140, 120}, {45, 200},  {140, 200},
                                          {522, 120}, {617, 120}, {522, 200}, {617, 200}};
 
+// The readouts of a fresh instance, whose parameters are at their defaults, in ghost white Arial 10 bold.
+struct Readout
+{
+    const char* text;
+    juce::Rectangle<float> area;
+};
+const Readout defaultReadouts[] = {
+    {"CENTRE", {37, 250, 80, 30}},           {"DELAY: 0.60", {515, 170, 80, 30}},
+    {"FEEDBACK: 0.70", {611, 170, 80, 30}},  {"PITCH L: 7", {37, 170, 80, 30}},
+    {"PITCH R: 7", {133, 170, 80, 30}},      {"LFO: 0.80", {514, 250, 80, 30}},
+    {"FREQUENCY: 2.00", {611, 250, 80, 30}}, {"MIX: 0.50", {132, 250, 80, 30}},
+};
+// A knob's picture may overlap the top of the glyphs of the readout under it.
+constexpr float shownReadoutShare = 0.9f;
+constexpr float strayReadoutShare = 0.05f;
+
 // Time for the window to open and paint (the animated background is decoded first), and for the click to
 // show; a busy machine gets a few more looks before the test gives up.
 constexpr int settleMs = 3000;
@@ -41,9 +59,10 @@ public:
     void initialise(const juce::String&) override
     {
         const auto arguments = getCommandLineParameterArray();
-        if (arguments.size() != 2)
+        const auto beforeAnyBlock = arguments.size() == 3 && arguments[2] == "--before-any-block";
+        if (arguments.size() != 2 && !beforeAnyBlock)
             return fail("usage: moonsift_editor_window_test <Moonsift.vst3> "
-                        "<photograph.png>");
+                        "<photograph.png> [--before-any-block]");
         photographFile = juce::File(arguments[1]);
 
         juce::VST3PluginFormat format;
@@ -56,14 +75,17 @@ public:
         if (plugin == nullptr)
             return fail("the plug-in did not load: " + error);
 
-        // A few blocks, so that the readouts under the knobs hold the parameters' values.
-        plugin->prepareToPlay(sampleRate, blockSize);
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        for (auto block = 0; block < 4; ++block)
+        // A few blocks, as a playing host runs them; a host with its transport stopped may run none.
+        if (!beforeAnyBlock)
         {
-            buffer.clear();
-            plugin->processBlock(buffer, midi);
+            plugin->prepareToPlay(sampleRate, blockSize);
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            for (auto block = 0; block < 4; ++block)
+            {
+                buffer.clear();
+                plugin->processBlock(buffer, midi);
+            }
         }
 
         editor.reset(plugin->createEditorIfNeeded());
@@ -122,7 +144,19 @@ private:
                    << juce::roundToInt(100 * shareAfter) << "% after\n";
             allShown = allShown && shareBefore < 0.3f && shareAfter > 0.8f;
         }
-        if (!allShown && ++looks < looksAfterClick)
+        auto readoutsShown = true;
+        for (const auto& readout : defaultReadouts)
+        {
+            const auto match =
+                DrawnText::compare(after, editor->getScreenPosition(), readout.text, readout.area,
+                                   juce::Font("Arial", 10.0f, juce::Font::bold), juce::Colours::ghostwhite);
+            shares << "readout '" << readout.text << "': " << juce::roundToInt(100 * match.coveredShown)
+                   << "% of its glyphs' pixels on screen, stray text pixels "
+                   << juce::roundToInt(100 * match.strayShown) << "%\n";
+            readoutsShown = readoutsShown && match.coveredShown >= shownReadoutShare &&
+                            match.strayShown <= strayReadoutShare;
+        }
+        if ((!allShown || !readoutsShown) && ++looks < looksAfterClick)
             return startTimer(afterClickMs);
         std::cout << shares;
 
@@ -138,6 +172,9 @@ private:
             return fail("the knobs did not appear where they belong after the "
                         "show-knobs click");
         std::cout << "the show-knobs cog showed all eight knobs" << std::endl;
+        if (!readoutsShown)
+            return fail("the readouts under the knobs do not show the parameters' values");
+        std::cout << "the eight readouts show the parameters' values" << std::endl;
         finish(0);
     }
 

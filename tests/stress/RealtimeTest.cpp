@@ -2,6 +2,7 @@
 #include "BlockPlayer.h"
 #include "EditorWorkout.h"
 #include "ParameterAutomator.h"
+#include "ProcessorInspector.h"
 #include "StressDuration.h"
 
 #include "PluginProcessor.h"
@@ -147,10 +148,10 @@ TEST_P(ProcessingLockContention, AudioThreadWaitsOnlyForAPainterThatTakesTheLock
     player.setBlockCall(
         [&](juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
         {
-            if (processor.processingLock.tryEnter())
+            if (ProcessorInspector::processingLock(processor).tryEnter())
             {
                 processor.processBlock(buffer, midi);
-                processor.processingLock.exit();
+                ProcessorInspector::processingLock(processor).exit();
             }
             else
             {
@@ -168,7 +169,7 @@ TEST_P(ProcessingLockContention, AudioThreadWaitsOnlyForAPainterThatTakesTheLock
                    {
                        if (painter.holdsProcessingLock)
                        {
-                           const juce::ScopedLock lock(processor.processingLock);
+                           const juce::ScopedLock lock(ProcessorInspector::processingLock(processor));
                            workout.paint();
                        }
                        else

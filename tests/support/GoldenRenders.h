@@ -3,49 +3,85 @@
 // Reference renders of the whole signal path: which presets, at which rates, of which input, and how they
 // are stored. The fixture writer (tools/golden-render) and the golden render test share this file, so the
 // test renders exactly what the fixtures were made from.
+//
+// There are two sets. The tone renders are steady enough that any faithful engine reproduces their waveform;
+// the rich renders (plucks, noise, clicks) can only be matched by how they sound.
 
 #include "Parameters.h"
 #include "PluginProcessor.h"
 #include "Presets.h"
+#include "support/RichMaterial.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace golden
 {
+enum class Material
+{
+    tones, // testSignal: judged by the waveform
+    rich   // richSignal: judged by loudness and bands
+};
+
 struct GoldenCase
 {
     const char* name; // the fixture's file name, without extension
     const char* preset;
     double sampleRate;
+    Material material;
 };
 
-// Pitches that differ per side, integer and fractional shift ratios, the LFO-swept and the envelope-led
-// filter, short and long delays, and a rate that is not a multiple of the frame's bin spacing at 48 kHz.
-inline constexpr std::array<GoldenCase, 5> goldenCases{{
-    {"default-48k", "Default", 48000.0},
-    {"fallen-48k", "Fallen", 48000.0},
-    {"octaver-48k", "Octaver", 48000.0},
-    {"lucky-sevens-48k", "Lucky Sevens", 48000.0},
-    {"ashes-to-ashes-44k1", "Ashes to Ashes", 44100.0},
+// Pitches that differ per side, integer and fractional shift ratios, an unshifted side, the LFO-swept and the
+// envelope-led filter, short and long delays, and a rate that is not a multiple of the frame's bin spacing at
+// 48 kHz.
+inline constexpr std::array<GoldenCase, 11> goldenCases{{
+    {"default-48k", "Default", 48000.0, Material::tones},
+    {"fallen-48k", "Fallen", 48000.0, Material::tones},
+    {"octaver-48k", "Octaver", 48000.0, Material::tones},
+    {"lucky-sevens-48k", "Lucky Sevens", 48000.0, Material::tones},
+    {"ashes-to-ashes-44k1", "Ashes to Ashes", 44100.0, Material::tones},
+    {"rich-default-48k", "Default", 48000.0, Material::rich},
+    {"rich-fallen-48k", "Fallen", 48000.0, Material::rich},
+    {"rich-heaven-and-hell-48k", "Heaven & Hell", 48000.0, Material::rich},
+    {"rich-octaver-44k1", "Octaver", 44100.0, Material::rich},
+    {"rich-karma-44k1", "Karma", 44100.0, Material::rich},
+    {"rich-ashes-to-ashes-44k1", "Ashes to Ashes", 44100.0, Material::rich},
 }};
 
-inline constexpr double renderSeconds = 1.25;
+inline std::vector<GoldenCase> casesOf(Material material)
+{
+    std::vector<GoldenCase> cases;
+    for (const auto& c : goldenCases)
+        if (c.material == material)
+            cases.push_back(c);
+    return cases;
+}
 
-// Each channel is stored in 24 bits, scaled by the power of two that brings its peak closest to full scale
-// (the plug-in's output reaches well above it; some renders are quiet): the rounding then stays far below
-// the accuracy the test asks for. The file's comment holds the exponents.
-inline constexpr int fileBitDepth = 24;
+inline double renderSeconds(const GoldenCase& c)
+{
+    // The rich renders hear several echoes of every kind of sound.
+    return c.material == Material::tones ? 1.25 : 3.0;
+}
+
+// Each channel is scaled by the power of two that brings its peak closest to full scale (the plug-in's
+// output reaches well above it; some renders are quiet), and the file's comment holds the exponents. The
+// tone renders are stored in 24 bits, which keeps the rounding far below the waveform accuracy the test asks
+// for; the rich renders in 16, which keeps it 40 dB below the quietest window their measures look at.
+inline int fileBitDepth(const GoldenCase& c)
+{
+    return c.material == Material::tones ? 24 : 16;
+}
 
 // Irregular block sizes, so that frames fall at every offset within a block.
 inline constexpr std::array<int, 6> blockSizes{{512, 333, 64, 1, 1000, 480}};
 
 inline int renderLength(const GoldenCase& c)
 {
-    return (int)std::lround(renderSeconds * c.sampleRate);
+    return (int)std::lround(renderSeconds(c) * c.sampleRate);
 }
 
 // One steady tone per side, with a slow tremolo and a short fade-in. Each tone sits half-way between two
@@ -78,6 +114,12 @@ inline juce::AudioBuffer<float> testSignal(double sampleRate, int numSamples)
     return signal;
 }
 
+inline juce::AudioBuffer<float> inputFor(const GoldenCase& c)
+{
+    return c.material == Material::tones ? testSignal(c.sampleRate, renderLength(c))
+                                         : richSignal(c.sampleRate, renderLength(c));
+}
+
 inline const Preset* findPreset(const char* name)
 {
     for (const auto& preset : presetTable)
@@ -99,18 +141,12 @@ inline juce::AudioBuffer<float> render(const GoldenCase& c)
     jassert(preset != nullptr);
 
     MoonsiftAudioProcessor processor;
-    setParameter(processor, ParameterIds::pitchLeft, preset->pitchLeft);
-    setParameter(processor, ParameterIds::pitchRight, preset->pitchRight);
-    setParameter(processor, ParameterIds::balance, preset->balance);
-    setParameter(processor, ParameterIds::mix, preset->mix);
-    setParameter(processor, ParameterIds::delay, preset->delay);
-    setParameter(processor, ParameterIds::feedback, preset->feedback);
-    setParameter(processor, ParameterIds::lfo, preset->lfo);
-    setParameter(processor, ParameterIds::frequency, preset->frequency);
+    for (const auto& [id, value] : presetValues(*preset))
+        setParameter(processor, id, value);
     processor.setRateAndBufferSizeDetails(c.sampleRate, 1024);
     processor.prepareToPlay(c.sampleRate, 1024);
 
-    auto audio = testSignal(c.sampleRate, renderLength(c));
+    auto audio = inputFor(c);
     juce::MidiBuffer midi;
     int start = 0;
     for (size_t block = 0; start < audio.getNumSamples(); ++block)
@@ -128,7 +164,7 @@ inline juce::File fixtureFile(const juce::File& directory, const GoldenCase& c)
     return directory.getChildFile(juce::String(c.name) + ".wav");
 }
 
-inline bool write(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+inline bool write(const juce::File& file, const juce::AudioBuffer<float>& audio, const GoldenCase& c)
 {
     auto scaled = audio;
     juce::StringArray exponents;
@@ -149,7 +185,7 @@ inline bool write(const juce::File& file, const juce::AudioBuffer<float>& audio,
         return false;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        stream.get(), sampleRate, (unsigned int)scaled.getNumChannels(), fileBitDepth, metadata, 0));
+        stream.get(), c.sampleRate, (unsigned int)scaled.getNumChannels(), fileBitDepth(c), metadata, 0));
     if (writer == nullptr)
         return false;
     stream.release(); // the writer owns it now

@@ -244,7 +244,7 @@ TEST(Allocation, ProcessBlockNeverTouchesTheHeap)
         auto processor =
             makeProcessor(48000.0, c.channels,
                           {{ParameterIds::pitchLeft, c.pitchLeft}, {ParameterIds::pitchRight, c.pitchRight}});
-        processor->bypassed = c.bypassed;
+        processor->editorConnection().setBypassed(c.bypassed);
         auto audio = noise(c.channels, 3 * 4096 + 17, 0.5f);
         EXPECT_EQ(heapCallsWhileProcessing(*processor, audio, c.blockSize), 0)
             << c.name << ": heap calls over " << (audio.getNumSamples() + c.blockSize - 1) / c.blockSize

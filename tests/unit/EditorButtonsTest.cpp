@@ -46,7 +46,7 @@ View viewOf(const EditorInspector& inspect)
 // Opens the window in the given view: the two knob views from the saved setting, help from a click.
 void bringTo(View view, MoonsiftAudioProcessor& processor, std::unique_ptr<OpenEditor>& open)
 {
-    processor.knobsShown = view == View::knobsShown;
+    processor.editorConnection().setKnobsShown(view == View::knobsShown);
     open = std::make_unique<OpenEditor>(processor);
     deliverPendingMessages();
     if (view == View::helpShown)
@@ -82,7 +82,7 @@ TEST_P(EditorViewTransition, ClickMovesTheWindowToItsNextView)
     open->inspect.click(transition.click);
 
     EXPECT_EQ(viewOf(open->inspect), transition.to);
-    EXPECT_EQ(processor.knobsShown.load(), transition.knobsShownAfter);
+    EXPECT_EQ(processor.editorConnection().areKnobsShown(), transition.knobsShownAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +105,7 @@ TEST(EditorButtons, InertButtonsChangeNothing)
     for (const auto* name : {"logoButton", "subtitleButton", "helpPanel"})
     {
         MoonsiftAudioProcessor processor;
-        processor.currentPreset = 3;
+        processor.editorConnection().setCurrentPreset(3);
         std::unique_ptr<OpenEditor> open;
         bringTo(View::knobsShown, processor, open);
         auto opened = 0;
@@ -113,8 +113,8 @@ TEST(EditorButtons, InertButtonsChangeNothing)
 
         open->inspect.click(name);
 
-        EXPECT_FALSE(processor.bypassed.load()) << name;
-        EXPECT_EQ(processor.currentPreset.load(), 3) << name;
+        EXPECT_FALSE(processor.editorConnection().isBypassed()) << name;
+        EXPECT_EQ(processor.editorConnection().currentPreset(), 3) << name;
         EXPECT_EQ(open->inspect.presetBox().getSelectedId(), 3) << name;
         EXPECT_EQ(opened, 0) << name;
         EXPECT_TRUE(open->inspect.timerRunning()) << name;
@@ -134,14 +134,14 @@ TEST(EditorButtons, BypassSwitchesTheEffectThePictureAndTheTimer)
     juce::Graphics g(window);
 
     open.inspect.click("bypassButton");
-    EXPECT_TRUE(processor.bypassed.load());
+    EXPECT_TRUE(processor.editorConnection().isBypassed());
     EXPECT_TRUE(bypass.getNormalImage() == red);
     EXPECT_FALSE(open.inspect.timerRunning());
     open.editor->paint(g);
     EXPECT_FALSE(open.inspect.timerRunning()) << "a bypassed window stands still";
 
     open.inspect.click("bypassButton");
-    EXPECT_FALSE(processor.bypassed.load());
+    EXPECT_FALSE(processor.editorConnection().isBypassed());
     EXPECT_TRUE(bypass.getNormalImage() == white);
     EXPECT_FALSE(open.inspect.timerRunning()) << "the click itself does not restart the timer";
     open.editor->paint(g);
@@ -168,14 +168,14 @@ TEST_P(EditorPresetArrow, SelectsAndAppliesTheNeighbouringPreset)
 {
     const auto& arrowCase = GetParam();
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = arrowCase.selectedId;
+    processor.editorConnection().setCurrentPreset(arrowCase.selectedId);
     OpenEditor open(processor);
     deliverPendingMessages();
 
     open.inspect.click(arrowCase.arrow);
 
     EXPECT_EQ(open.inspect.presetBox().getSelectedId(), arrowCase.expectedId);
-    EXPECT_EQ(processor.currentPreset.load(), arrowCase.expectedId);
+    EXPECT_EQ(processor.editorConnection().currentPreset(), arrowCase.expectedId);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoSelectionFirstMiddleAndLast, EditorPresetArrow,

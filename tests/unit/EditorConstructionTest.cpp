@@ -77,7 +77,7 @@ TEST_P(EditorOpenedWithKnobsShown, ShowsTheKnobsAsSavedAndNeverTheHelpPanel)
 {
     const bool knobsShown = GetParam();
     MoonsiftAudioProcessor processor;
-    processor.knobsShown = knobsShown;
+    processor.editorConnection().setKnobsShown(knobsShown);
     OpenEditor open(processor);
 
     for (auto* knob : open.inspect.knobs())
@@ -99,7 +99,7 @@ TEST(EditorConstruction, BypassButtonShowsTheSavedBypassState)
     for (const bool bypassed : {false, true})
     {
         MoonsiftAudioProcessor processor;
-        processor.bypassed = bypassed;
+        processor.editorConnection().setBypassed(bypassed);
         OpenEditor open(processor);
         EXPECT_TRUE(open.inspect.button("bypassButton").getNormalImage() == (bypassed ? red : white))
             << "bypassed " << bypassed;
@@ -222,7 +222,7 @@ TEST(EditorConstruction, PresetBoxListsTheNinePresetsAndSaysPresetsWhenEmpty)
                                             "Karma",   "Nephilim", "Ashes to Ashes", "Heaven & Hell"};
 
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 0;
+    processor.editorConnection().setCurrentPreset(0);
     OpenEditor open(processor);
     auto& box = open.inspect.presetBox();
 
@@ -242,7 +242,7 @@ TEST(EditorConstruction, PresetBoxListsTheNinePresetsAndSaysPresetsWhenEmpty)
 TEST(EditorConstruction, OpensWithTheRememberedPresetSelected)
 {
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 4;
+    processor.editorConnection().setCurrentPreset(4);
     OpenEditor open(processor);
     EXPECT_EQ(open.inspect.presetBox().getSelectedId(), 4);
     EXPECT_EQ(open.inspect.presetBox().getText(), "Lucky Sevens");
@@ -251,12 +251,12 @@ TEST(EditorConstruction, OpensWithTheRememberedPresetSelected)
 TEST(EditorConstruction, PresetThatIsNotInTheBoxLeavesNothingSelected)
 {
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 12;
+    processor.editorConnection().setCurrentPreset(12);
     OpenEditor open(processor);
     deliverPendingMessages();
     EXPECT_EQ(open.inspect.presetBox().getSelectedId(), 0);
-    EXPECT_EQ(processor.currentPreset.load(), 12);
-    EXPECT_TRUE(processor.presetChangeArmed.load());
+    EXPECT_EQ(processor.editorConnection().currentPreset(), 12);
+    EXPECT_TRUE(processor.editorConnection().isPresetChangeArmed());
 }
 
 TEST(EditorConstruction, WindowIsFixedSizeAndBlackBehindTheBackground)

@@ -34,7 +34,7 @@ public:
     // Every child by its member name.
     std::vector<std::pair<std::string, juce::Component*>> children() const
     {
-        return {
+        std::vector<std::pair<std::string, juce::Component*>> named{
             {"presetBox", &editor.presetBox},
             {"websiteButton", &editor.websiteButton},
             {"previousPresetButton", &editor.previousPresetButton},
@@ -46,15 +46,10 @@ public:
             {"helpCogButton", &editor.helpCogButton},
             {"showKnobsButton", &editor.showKnobsButton},
             {"helpPanel", &editor.helpPanel},
-            {"balanceKnob", &editor.balanceKnob},
-            {"delayKnob", &editor.delayKnob},
-            {"feedbackKnob", &editor.feedbackKnob},
-            {"lfoKnob", &editor.lfoKnob},
-            {"frequencyKnob", &editor.frequencyKnob},
-            {"mixKnob", &editor.mixKnob},
-            {"pitchLeftKnob", &editor.pitchLeftKnob},
-            {"pitchRightKnob", &editor.pitchRightKnob},
         };
+        for (size_t index = 0; index < knobTable.size(); ++index)
+            named.emplace_back(std::string(knobTable[index].parameterId) + "Knob", editor.knobs[index].get());
+        return named;
     }
 
     juce::Component& child(const std::string& name) const
@@ -78,8 +73,11 @@ public:
 
     std::vector<juce::Slider*> knobs() const
     {
-        return {&editor.pitchLeftKnob, &editor.pitchRightKnob, &editor.balanceKnob, &editor.mixKnob,
-                &editor.delayKnob,     &editor.feedbackKnob,   &editor.lfoKnob,     &editor.frequencyKnob};
+        std::vector<juce::Slider*> sliders;
+        for (const auto* id :
+             {"pitchLeft", "pitchRight", "balance", "mix", "delay", "feedback", "lfo", "frequency"})
+            sliders.push_back(&knob(id));
+        return sliders;
     }
 
     juce::ComboBox& presetBox() const { return editor.presetBox; }

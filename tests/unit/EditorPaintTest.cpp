@@ -5,37 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
-// Readouts as the audio thread holds them, and what the window shows for each.
+// A readout's number and what the window shows for it.
 struct ReadoutCase
 {
-    std::string Readouts::*field;
-    const char* held;
+    float Readouts::*field;
+    float value;
     const char* shown;
 };
 
 std::ostream& operator<<(std::ostream& stream, const ReadoutCase& readoutCase)
 {
-    return stream << "'" << readoutCase.held << "' shown as '" << readoutCase.shown << "'";
+    return stream << readoutCase.value << " shown as '" << readoutCase.shown << "'";
 }
 
-// What the window shows for one readout: the tempo label, or the label drawn for that readout's knob.
-std::string shownText(const Readouts& readouts, std::string Readouts::*field)
+// The label drawn under the knob whose readout the field is.
+std::string shownText(const Readouts& readouts, float Readouts::*field)
 {
-    if (field == &Readouts::bpmText)
-        return ReadoutText::tempoLabel(readouts.bpmText);
-
-    const std::vector<std::string Readouts::*> drawingOrder = {
-        &Readouts::balanceText,    &Readouts::delayText, &Readouts::feedbackText,  &Readouts::pitchLeftText,
-        &Readouts::pitchRightText, &Readouts::lfoText,   &Readouts::frequencyText, &Readouts::mixText,
-    };
-    const auto labels = ReadoutText::knobLabels(readouts);
-    for (size_t index = 0; index < drawingOrder.size(); ++index)
-        if (drawingOrder[index] == field)
-            return labels[index].text;
-    ADD_FAILURE() << "readout not drawn";
-    return {};
+    const auto knob = std::find_if(knobTable.begin(), knobTable.end(),
+                                   [field](const KnobDescription& entry) { return entry.readout == field; });
+    if (knob == knobTable.end())
+    {
+        ADD_FAILURE() << "readout not drawn";
+        return {};
+    }
+    return ReadoutText::knobLabels(readouts)[(size_t)std::distance(knobTable.begin(), knob)].text;
 }
 
 class ReadoutShown : public ::testing::TestWithParam<ReadoutCase>
@@ -46,79 +43,140 @@ TEST_P(ReadoutShown, AsTheWindowDrawsIt)
 {
     const auto& readoutCase = GetParam();
     Readouts readouts;
-    readouts.*readoutCase.field = readoutCase.held;
+    readouts.*readoutCase.field = readoutCase.value;
     EXPECT_EQ(shownText(readouts, readoutCase.field), readoutCase.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BalanceWordsPitchTrimmingPrefixesAndEmptyTexts, ReadoutShown,
-    ::testing::Values(ReadoutCase{&Readouts::balanceText, "0.100000", "LEFT 4"},
-                      ReadoutCase{&Readouts::balanceText, "0.200000", "LEFT 3"},
-                      ReadoutCase{&Readouts::balanceText, "0.300000", "LEFT 2"},
-                      ReadoutCase{&Readouts::balanceText, "0.400000", "LEFT 1"},
-                      ReadoutCase{&Readouts::balanceText, "0.500000", "CENTRE"},
-                      ReadoutCase{&Readouts::balanceText, "0.600000", "RIGHT 1"},
-                      ReadoutCase{&Readouts::balanceText, "0.700000", "RIGHT 2"},
-                      ReadoutCase{&Readouts::balanceText, "0.800000", "RIGHT 3"},
-                      ReadoutCase{&Readouts::balanceText, "0.900000", "RIGHT 4"},
-                      ReadoutCase{&Readouts::balanceText, "0.350000", "SPACE"},
-                      ReadoutCase{&Readouts::balanceText, "0.5", "SPACE"},
-                      ReadoutCase{&Readouts::balanceText, "", "SPACE"},
-                      ReadoutCase{&Readouts::pitchLeftText, "7.000000", "PITCH L: 7"},
-                      ReadoutCase{&Readouts::pitchLeftText, "12.000000", "PITCH L: 12"},
-                      ReadoutCase{&Readouts::pitchLeftText, "-12.000000", "PITCH L: -12"},
-                      ReadoutCase{&Readouts::pitchLeftText, "-5.000000", "PITCH L: -5"},
-                      ReadoutCase{&Readouts::pitchLeftText, "", "PITCH L: "},
-                      ReadoutCase{&Readouts::pitchRightText, "0.000000", "PITCH R: 0"},
-                      ReadoutCase{&Readouts::pitchRightText, "0.5", "PITCH R: 0.5"},
-                      ReadoutCase{&Readouts::pitchRightText, "7", "PITCH R: 7"},
-                      ReadoutCase{&Readouts::delayText, "1.250000", "DELAY: 1.25"},
-                      ReadoutCase{&Readouts::delayText, "", "DELAY: "},
-                      ReadoutCase{&Readouts::feedbackText, "0.700000", "FEEDBACK: 0.70"},
-                      ReadoutCase{&Readouts::lfoText, "0.800000", "LFO: 0.80"},
-                      ReadoutCase{&Readouts::lfoText, "1", "LFO: 1"},
-                      ReadoutCase{&Readouts::frequencyText, "2.000000", "FREQUENCY: 2.00"},
-                      ReadoutCase{&Readouts::mixText, "0.500000", "MIX: 0.50"},
-                      ReadoutCase{&Readouts::bpmText, "120", "BPM: 120"},
-                      ReadoutCase{&Readouts::bpmText, "", "BPM: "}));
+    BalanceWordsPitchTrimmingAndPrefixes, ReadoutShown,
+    ::testing::Values(
+        ReadoutCase{&Readouts::balance, 0.1f, "LEFT 4"}, ReadoutCase{&Readouts::balance, 0.2f, "LEFT 3"},
+        ReadoutCase{&Readouts::balance, 0.3f, "LEFT 2"}, ReadoutCase{&Readouts::balance, 0.4f, "LEFT 1"},
+        ReadoutCase{&Readouts::balance, 0.5f, "CENTRE"}, ReadoutCase{&Readouts::balance, 0.6f, "RIGHT 1"},
+        ReadoutCase{&Readouts::balance, 0.7f, "RIGHT 2"}, ReadoutCase{&Readouts::balance, 0.8f, "RIGHT 3"},
+        ReadoutCase{&Readouts::balance, 0.9f, "RIGHT 4"}, ReadoutCase{&Readouts::balance, 0.35f, "SPACE"},
+        ReadoutCase{&Readouts::balance, 0.2999f, "SPACE"},
+        ReadoutCase{&Readouts::balance, 0.29999998f, "LEFT 2"},
+        ReadoutCase{&Readouts::pitchLeft, 7.0f, "PITCH L: 7"},
+        ReadoutCase{&Readouts::pitchLeft, 12.0f, "PITCH L: 12"},
+        ReadoutCase{&Readouts::pitchLeft, -12.0f, "PITCH L: -12"},
+        ReadoutCase{&Readouts::pitchLeft, -5.0f, "PITCH L: -5"},
+        ReadoutCase{&Readouts::pitchRight, 0.0f, "PITCH R: 0"},
+        ReadoutCase{&Readouts::pitchRight, 0.5f, "PITCH R: 0.5"},
+        ReadoutCase{&Readouts::delay, 1.25f, "DELAY: 1.25"},
+        ReadoutCase{&Readouts::delay, 0.6f, "DELAY: 0.60"},
+        ReadoutCase{&Readouts::feedback, 0.7f, "FEEDBACK: 0.70"},
+        ReadoutCase{&Readouts::feedback, 0.0f, "FEEDBACK: 0.00"},
+        ReadoutCase{&Readouts::lfo, 0.8f, "LFO: 0.80"}, ReadoutCase{&Readouts::lfo, 1.0f, "LFO: 1.00"},
+        ReadoutCase{&Readouts::frequency, 2.0f, "FREQUENCY: 2.00"},
+        ReadoutCase{&Readouts::mix, 0.5f, "MIX: 0.50"}));
+
+TEST(ReadoutNumbers, AreWrittenWithSixDecimals)
+{
+    EXPECT_EQ(ReadoutText::numberText(0.5f), "0.500000");
+    EXPECT_EQ(ReadoutText::numberText(7.0f), "7.000000");
+    EXPECT_EQ(ReadoutText::numberText(-12.0f), "-12.000000");
+    EXPECT_EQ(ReadoutText::numberText(0.3f), "0.300000");
+}
+
+TEST(ReadoutTempo, ShowsTheWholeTempoOrNothing)
+{
+    EXPECT_EQ(ReadoutText::tempoLabel(120), "BPM: 120");
+    EXPECT_EQ(ReadoutText::tempoLabel(99), "BPM: 99");
+    EXPECT_EQ(ReadoutText::tempoLabel(std::nullopt), "BPM: ");
+}
 
 TEST(ReadoutLabels, SitUnderTheirKnobs)
 {
-    const juce::Rectangle<float> expected[] = {
-        {37, 250, 80, 30},  // balance
-        {515, 170, 80, 30}, // delay
-        {611, 170, 80, 30}, // feedback
-        {37, 170, 80, 30},  // pitch left
-        {133, 170, 80, 30}, // pitch right
-        {514, 250, 80, 30}, // lfo
-        {611, 250, 80, 30}, // frequency
-        {132, 250, 80, 30}, // mix
+    struct Placement
+    {
+        float Readouts::*field;
+        juce::Rectangle<float> area;
+    };
+    const Placement placements[] = {
+        {&Readouts::balance, {37, 250, 80, 30}},     {&Readouts::delay, {515, 170, 80, 30}},
+        {&Readouts::feedback, {611, 170, 80, 30}},   {&Readouts::pitchLeft, {37, 170, 80, 30}},
+        {&Readouts::pitchRight, {133, 170, 80, 30}}, {&Readouts::lfo, {514, 250, 80, 30}},
+        {&Readouts::frequency, {611, 250, 80, 30}},  {&Readouts::mix, {132, 250, 80, 30}},
     };
     const auto labels = ReadoutText::knobLabels(Readouts{});
-    for (size_t index = 0; index < labels.size(); ++index)
-        EXPECT_EQ(labels[index].area, expected[index]) << "label " << index;
+    for (const auto& placement : placements)
+    {
+        // Give this readout alone a number no other label shows, and find the label that shows it.
+        Readouts readouts;
+        readouts.*placement.field = 0.5f;
+        const auto marked = ReadoutText::knobLabels(readouts);
+        auto found = 0;
+        for (size_t index = 0; index < marked.size(); ++index)
+            if (marked[index].text != labels[index].text)
+            {
+                ++found;
+                EXPECT_EQ(marked[index].area, placement.area) << marked[index].text;
+            }
+        EXPECT_EQ(found, 1);
+    }
 }
 
-Readouts someReadouts()
+class FixedPlayHead : public juce::AudioPlayHead
 {
-    Readouts readouts;
-    readouts.bpmText = "128";
-    readouts.balanceText = "0.300000";
-    readouts.delayText = "1.250000";
-    readouts.feedbackText = "0.700000";
-    readouts.lfoText = "0.800000";
-    readouts.frequencyText = "2.000000";
-    readouts.mixText = "0.500000";
-    readouts.pitchLeftText = "-12.000000";
-    readouts.pitchRightText = "7.000000";
-    return readouts;
+public:
+    explicit FixedPlayHead(double tempo) { position.setBpm(tempo); }
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+private:
+    PositionInfo position;
+};
+
+// One block at this tempo, with the parameters as they stand.
+void processOneBlock(MoonsiftAudioProcessor& processor, double tempo)
+{
+    FixedPlayHead playHead(tempo);
+    processor.setPlayHead(&playHead);
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+    processor.setPlayHead(nullptr);
 }
 
-void publish(MoonsiftAudioProcessor& processor, const Readouts& readouts)
+struct ParameterSetting
 {
-    processor.readouts.slotToWrite() = readouts;
-    processor.readouts.publish();
+    const char* id;
+    float value;
+};
+
+// Values away from the defaults on every knob, and the labels they show.
+const ParameterSetting changedParameters[] = {
+    {"balance", 0.3f},   {"delay", 1.25f}, {"feedback", 0.4f},    {"lfo", 0.15f},
+    {"frequency", 3.5f}, {"mix", 0.25f},   {"pitchLeft", -12.0f}, {"pitchRight", 5.0f},
+};
+
+void setParameters(MoonsiftAudioProcessor& processor)
+{
+    for (const auto& setting : changedParameters)
+        setParameter(processor, setting.id, setting.value);
 }
+
+struct Label
+{
+    const char* text;
+    juce::Rectangle<float> area;
+};
+
+const Label changedLabels[] = {
+    {"LEFT 2", {37, 250, 80, 30}},           {"DELAY: 1.25", {515, 170, 80, 30}},
+    {"FEEDBACK: 0.40", {611, 170, 80, 30}},  {"PITCH L: -12", {37, 170, 80, 30}},
+    {"PITCH R: 5", {133, 170, 80, 30}},      {"LFO: 0.15", {514, 250, 80, 30}},
+    {"FREQUENCY: 3.50", {611, 250, 80, 30}}, {"MIX: 0.25", {132, 250, 80, 30}},
+};
+
+const Label defaultLabels[] = {
+    {"CENTRE", {37, 250, 80, 30}},           {"DELAY: 0.60", {515, 170, 80, 30}},
+    {"FEEDBACK: 0.70", {611, 170, 80, 30}},  {"PITCH L: 7", {37, 170, 80, 30}},
+    {"PITCH R: 7", {133, 170, 80, 30}},      {"LFO: 0.80", {514, 250, 80, 30}},
+    {"FREQUENCY: 2.00", {611, 250, 80, 30}}, {"MIX: 0.50", {132, 250, 80, 30}},
+};
 
 // What the editor's own paint leaves, without its children.
 juce::Image paintOf(MoonsiftAudioProcessorEditor& editor)
@@ -138,6 +196,24 @@ juce::Image firstBackground()
     g.fillAll(juce::Colours::black);
     GifAnimation animation;
     animation.load();
+    animation.draw(g, {0.0f, 0.0f, 720.0f, 405.0f});
+    return image;
+}
+
+// What a later paint at the same frame leaves of the background on a fresh image: the animation relies on
+// the window keeping the pixels it drew, so only the black fill may show.
+juce::Image laterBackground()
+{
+    GifAnimation animation;
+    animation.load();
+    {
+        juce::Image first(juce::Image::ARGB, 720, 405, true);
+        juce::Graphics g(first);
+        animation.draw(g, {0.0f, 0.0f, 720.0f, 405.0f});
+    }
+    juce::Image image(juce::Image::ARGB, 720, 405, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colours::black);
     animation.draw(g, {0.0f, 0.0f, 720.0f, 405.0f});
     return image;
 }
@@ -172,10 +248,23 @@ int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<
 
 const juce::Rectangle<int> wholeWindow{0, 0, 720, 405};
 
+// The first background with the top labels and these labels under the knobs, as the window must show them.
+template <size_t count>
+juce::Image expectedWindow(const juce::String& bpm, const Label (&labels)[count],
+                           const juce::Image& background = firstBackground())
+{
+    auto expected = withTopLabels(background, bpm);
+    for (const auto& label : labels)
+        drawText(expected, label.text, label.area, juce::Colours::ghostwhite, 10.0f,
+                 juce::Justification::centred);
+    return expected;
+}
+
 TEST(EditorPaint, WithKnobsHiddenOnlyTheBackgroundAndTheTopLabelsArePainted)
 {
     MoonsiftAudioProcessor processor;
-    publish(processor, someReadouts());
+    setParameters(processor);
+    processOneBlock(processor, 128.0);
     OpenEditor open(processor);
 
     const auto painted = paintOf(*open.editor);
@@ -185,42 +274,75 @@ TEST(EditorPaint, WithKnobsHiddenOnlyTheBackgroundAndTheTopLabelsArePainted)
     EXPECT_GT(differingPixels(painted, background, {86, 0, 70, 30}), 0) << "the tempo label is drawn";
 }
 
-TEST(EditorPaint, WithKnobsShownTheEightReadoutsAreDrawnUnderTheKnobs)
+TEST(EditorPaint, WithKnobsShownTheEightReadoutsOfTheLastBlockAreDrawnUnderTheKnobs)
 {
     MoonsiftAudioProcessor processor;
-    processor.knobsShown = true;
-    publish(processor, someReadouts());
+    setParameters(processor);
+    processOneBlock(processor, 128.0);
+    processor.editorConnection().setKnobsShown(true);
     OpenEditor open(processor);
 
     const auto painted = paintOf(*open.editor);
 
-    struct Label
-    {
-        const char* text;
-        juce::Rectangle<float> area;
-    };
-    const Label labels[] = {
-        {"LEFT 2", {37, 250, 80, 30}},           {"DELAY: 1.25", {515, 170, 80, 30}},
-        {"FEEDBACK: 0.70", {611, 170, 80, 30}},  {"PITCH L: -12", {37, 170, 80, 30}},
-        {"PITCH R: 7", {133, 170, 80, 30}},      {"LFO: 0.80", {514, 250, 80, 30}},
-        {"FREQUENCY: 2.00", {611, 250, 80, 30}}, {"MIX: 0.50", {132, 250, 80, 30}},
-    };
+    EXPECT_EQ(differingPixels(painted, expectedWindow("128", changedLabels), wholeWindow), 0);
     const auto background = firstBackground();
-    auto expected = withTopLabels(background, "128");
-    for (const auto& label : labels)
-        drawText(expected, label.text, label.area, juce::Colours::ghostwhite, 10.0f,
-                 juce::Justification::centred);
-    EXPECT_EQ(differingPixels(painted, expected, wholeWindow), 0);
-    for (const auto& label : labels)
+    for (const auto& label : changedLabels)
         EXPECT_GT(differingPixels(painted, background, label.area.toNearestInt()), 0) << label.text;
+}
+
+TEST(EditorPaint, AFreshInstanceShowsItsDefaultsBeforeAnyBlockAndNoTempo)
+{
+    MoonsiftAudioProcessor processor;
+    processor.editorConnection().setKnobsShown(true);
+    OpenEditor open(processor);
+
+    const auto painted = paintOf(*open.editor);
+
+    EXPECT_EQ(differingPixels(painted, expectedWindow("", defaultLabels), wholeWindow), 0);
+    const auto background = firstBackground();
+    for (const auto& label : defaultLabels)
+        EXPECT_GT(differingPixels(painted, background, label.area.toNearestInt()), 0) << label.text;
+}
+
+TEST(EditorPaint, BeforeAnyBlockTheReadoutsFollowTheKnobs)
+{
+    MoonsiftAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 64);
+    processor.editorConnection().setKnobsShown(true);
+    OpenEditor open(processor);
+    ASSERT_EQ(differingPixels(paintOf(*open.editor), expectedWindow("", defaultLabels), wholeWindow), 0);
+
+    for (const auto& setting : changedParameters)
+        open.inspect.knob(setting.id).setValue(setting.value, juce::sendNotificationSync);
+    const auto painted = paintOf(*open.editor);
+
+    EXPECT_EQ(differingPixels(painted, expectedWindow("", changedLabels, laterBackground()), wholeWindow), 0);
+}
+
+TEST(EditorPaint, ReadoutsFollowTheLatestProcessedBlock)
+{
+    MoonsiftAudioProcessor processor;
+    processOneBlock(processor, 90.0);
+    processor.editorConnection().setKnobsShown(true);
+    OpenEditor open(processor);
+    EXPECT_EQ(differingPixels(paintOf(*open.editor), expectedWindow("90", defaultLabels), wholeWindow), 0);
+
+    setParameters(processor);
+    processOneBlock(processor, 128.0);
+    processor.editorConnection().setKnobsShown(true);
+
+    EXPECT_EQ(differingPixels(paintOf(*open.editor), expectedWindow("128", changedLabels, laterBackground()),
+                              wholeWindow),
+              0);
 }
 
 TEST(EditorPaint, BypassedPaintLeavesExactlyTheStillBackground)
 {
     MoonsiftAudioProcessor processor;
-    processor.bypassed = true;
-    processor.knobsShown = true;
-    publish(processor, someReadouts());
+    setParameters(processor);
+    processOneBlock(processor, 128.0);
+    processor.editorConnection().setBypassed(true);
+    processor.editorConnection().setKnobsShown(true);
     OpenEditor open(processor);
 
     const auto painted = paintOf(*open.editor);
@@ -249,23 +371,4 @@ TEST(EditorPaint, PaintRestartsTheTimerWhileTheEffectRuns)
     EXPECT_TRUE(open.inspect.timerRunning());
 }
 
-TEST(EditorPaint, ReadoutsFollowTheLatestProcessedBlock)
-{
-    MoonsiftAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 64);
-    processor.knobsShown = true;
-    setParameter(processor, "mix", 0.25f);
-    juce::AudioBuffer<float> buffer(2, 64);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock(buffer, midi);
-    OpenEditor open(processor);
-
-    const auto painted = paintOf(*open.editor);
-
-    auto withMix = firstBackground();
-    drawText(withMix, "MIX: 0.25", {132, 250, 80, 30}, juce::Colours::ghostwhite, 10.0f,
-             juce::Justification::centred);
-    EXPECT_EQ(differingPixels(painted, withMix, {132, 250, 80, 30}), 0);
-}
 } // namespace

@@ -79,7 +79,7 @@ TEST_P(EditorPreset, ChoosingItMovesTheEightParametersThroughTheKnobs)
 {
     const auto& row = GetParam();
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 0;
+    processor.editorConnection().setCurrentPreset(0);
     setValuesNoPresetHas(processor);
     OpenEditor open(processor);
     deliverPendingMessages();
@@ -91,8 +91,8 @@ TEST_P(EditorPreset, ChoosingItMovesTheEightParametersThroughTheKnobs)
     for (size_t index = 0; index < soundParameters.size(); ++index)
         EXPECT_NEAR(open.inspect.knob(soundParameters[index]).getValue(), row.values[index], 1e-5)
             << soundParameters[index];
-    EXPECT_EQ(processor.currentPreset.load(), row.id);
-    EXPECT_TRUE(processor.presetChangeArmed.load());
+    EXPECT_EQ(processor.editorConnection().currentPreset(), row.id);
+    EXPECT_TRUE(processor.editorConnection().isPresetChangeArmed());
 }
 
 TEST_P(EditorPreset, SurvivesSaveRestoreAndPrepareAndReopensWithoutBeingApplied)
@@ -111,7 +111,7 @@ TEST_P(EditorPreset, SurvivesSaveRestoreAndPrepareAndReopensWithoutBeingApplied)
     MoonsiftAudioProcessor restored;
     restored.setStateInformation(blob.getData(), (int)blob.getSize());
     restored.prepareToPlay(48000.0, 256);
-    ASSERT_EQ(restored.currentPreset.load(), row.id);
+    ASSERT_EQ(restored.editorConnection().currentPreset(), row.id);
     expectValues(restored, row.values);
 
     // The user moved the knobs away from the preset since; reopening must not undo that.
@@ -122,8 +122,8 @@ TEST_P(EditorPreset, SurvivesSaveRestoreAndPrepareAndReopensWithoutBeingApplied)
 
     EXPECT_EQ(reopened.inspect.presetBox().getSelectedId(), row.id);
     expectValues(restored, edited);
-    EXPECT_EQ(restored.currentPreset.load(), row.id);
-    EXPECT_TRUE(restored.presetChangeArmed.load());
+    EXPECT_EQ(restored.editorConnection().currentPreset(), row.id);
+    EXPECT_TRUE(restored.editorConnection().isPresetChangeArmed());
 }
 
 INSTANTIATE_TEST_SUITE_P(NinePresets, EditorPreset, ::testing::ValuesIn(presetRows));
@@ -132,7 +132,7 @@ TEST(EditorPresets, FreshInstanceSavesAndReopensWithNoPresetSelected)
 {
     MoonsiftAudioProcessor processor;
     processor.prepareToPlay(48000.0, 256);
-    EXPECT_EQ(processor.currentPreset.load(), 0);
+    EXPECT_EQ(processor.editorConnection().currentPreset(), 0);
     OpenEditor open(processor);
     deliverPendingMessages();
     EXPECT_EQ(open.inspect.presetBox().getSelectedId(), 0);
@@ -142,7 +142,7 @@ TEST(EditorPresets, FreshInstanceSavesAndReopensWithNoPresetSelected)
 TEST(EditorPresets, ChoosingTheSamePresetAgainChangesNothing)
 {
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 0;
+    processor.editorConnection().setCurrentPreset(0);
     OpenEditor open(processor);
     deliverPendingMessages();
     choose(open.inspect, 3);
@@ -151,13 +151,13 @@ TEST(EditorPresets, ChoosingTheSamePresetAgainChangesNothing)
     choose(open.inspect, 3);
 
     EXPECT_FLOAT_EQ(parameterValue(processor, "mix"), 0.25f);
-    EXPECT_EQ(processor.currentPreset.load(), 3);
+    EXPECT_EQ(processor.editorConnection().currentPreset(), 3);
 }
 
 TEST(EditorPresets, KarmaAfterDefaultMovesOnlyThePitches)
 {
     MoonsiftAudioProcessor processor;
-    processor.currentPreset = 0;
+    processor.editorConnection().setCurrentPreset(0);
     OpenEditor open(processor);
     deliverPendingMessages();
     choose(open.inspect, 1);
@@ -218,7 +218,7 @@ TEST_P(EditorPresetChoiceAfter, IsApplied)
     choose(open->inspect, 3);
 
     expectValues(processor, presetRows[2].values);
-    EXPECT_EQ(processor.currentPreset.load(), 3);
+    EXPECT_EQ(processor.editorConnection().currentPreset(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SwallowCase{"prepare-to-play while the window is open",
                                   [](MoonsiftAudioProcessor& processor, std::unique_ptr<OpenEditor>& open)
                                   {
-                                      processor.currentPreset = 5;
+                                      processor.editorConnection().setCurrentPreset(5);
                                       open = std::make_unique<OpenEditor>(processor);
                                       deliverPendingMessages();
                                       processor.prepareToPlay(44100.0, 512);
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwallowCase{"a window closed before its own notification arrived",
                                   [](MoonsiftAudioProcessor& processor, std::unique_ptr<OpenEditor>& open)
                                   {
-                                      processor.currentPreset = 5;
+                                      processor.editorConnection().setCurrentPreset(5);
                                       OpenEditor closedAtOnce(processor);
                                       closedAtOnce.editor.reset();
                                       processor.prepareToPlay(44100.0, 512);

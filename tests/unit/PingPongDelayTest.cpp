@@ -144,8 +144,10 @@ TEST(PingPongDelay, BypassedBlocksKeepTheLines)
     auto audio = leftImpulse(echoAt(1) + bypassLength + 5000);
     render(
         *processor, audio, [](int) { return 64; },
-        [&processor](int start)
-        { processor->bypassed = start >= bypassFrom && start < bypassFrom + bypassLength; });
+        [&processor](int start) {
+            processor->editorConnection().setBypassed(start >= bypassFrom &&
+                                                      start < bypassFrom + bypassLength);
+        });
 
     // The lines stand still while bypassed, so the echo comes late by the bypassed time.
     EXPECT_EQ(peakIn(audio, 0, bypassFrom + bypassLength, silentUntil(echoAt(1) + bypassLength)), 0.0f);

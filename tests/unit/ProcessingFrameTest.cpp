@@ -43,6 +43,14 @@ void setPlain(MoonsiftAudioProcessor& processor, const char* id, float plainValu
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
 }
 
+// What the editor would be handed: the numbers of the last processed block.
+Readouts latestReadouts(MoonsiftAudioProcessor& processor)
+{
+    const auto readouts = processor.editorConnection().latestReadouts();
+    EXPECT_TRUE(readouts.has_value()) << "no block published its readouts";
+    return readouts.value_or(Readouts{});
+}
+
 class ProcessingFrame : public ::testing::Test
 {
 protected:
@@ -64,7 +72,7 @@ protected:
 
 TEST_F(ProcessingFrame, BypassedBlocksLeaveTheAudioUntouchedAndStillRefreshTheReadouts)
 {
-    processor.bypassed = true;
+    processor.editorConnection().setBypassed(true);
     setPlain(processor, "delay", 1.25f);
     playHead.position = positionWithTempo(133.7);
 
@@ -78,20 +86,20 @@ TEST_F(ProcessingFrame, BypassedBlocksLeaveTheAudioUntouchedAndStillRefreshTheRe
         EXPECT_TRUE(sameSamples(buffer, input, 1));
     }
 
-    const auto texts = processor.readouts.latest();
-    EXPECT_EQ(texts.bpmText, "133");
-    EXPECT_EQ(texts.delayText, "1.250000");
+    const auto readouts = latestReadouts(processor);
+    EXPECT_EQ(readouts.tempo, 133);
+    EXPECT_FLOAT_EQ(readouts.delay, 1.25f);
 }
 
 TEST_F(ProcessingFrame, PrepareWithTheBypassParameterOnBypassesTheFollowingBlocks)
 {
     setPlain(processor, "bypass", 1.0f);
-    EXPECT_FALSE(processor.bypassed.load());
+    EXPECT_FALSE(processor.editorConnection().isBypassed());
     processor.prepareToPlay(48000.0, 512);
-    EXPECT_TRUE(processor.bypassed.load());
+    EXPECT_TRUE(processor.editorConnection().isBypassed());
 }
 
-TEST_F(ProcessingFrame, ReadoutsShowEveryParameterWithSixDecimals)
+TEST_F(ProcessingFrame, ReadoutsCarryEveryParameterAsTheBlockReadIt)
 {
     setPlain(processor, "pitchLeft", -12.0f);
     setPlain(processor, "pitchRight", 0.0f);
@@ -100,15 +108,15 @@ TEST_F(ProcessingFrame, ReadoutsShowEveryParameterWithSixDecimals)
     buffer.clear();
     process(buffer);
 
-    const auto texts = processor.readouts.latest();
-    EXPECT_EQ(texts.balanceText, std::to_string(0.3f));
-    EXPECT_EQ(texts.delayText, "0.600000");
-    EXPECT_EQ(texts.feedbackText, std::to_string(0.7f));
-    EXPECT_EQ(texts.lfoText, std::to_string(0.8f));
-    EXPECT_EQ(texts.frequencyText, "2.000000");
-    EXPECT_EQ(texts.mixText, "0.500000");
-    EXPECT_EQ(texts.pitchLeftText, "-12.000000");
-    EXPECT_EQ(texts.pitchRightText, "0.000000");
+    const auto readouts = latestReadouts(processor);
+    EXPECT_FLOAT_EQ(readouts.balance, 0.3f);
+    EXPECT_FLOAT_EQ(readouts.delay, 0.6f);
+    EXPECT_FLOAT_EQ(readouts.feedback, 0.7f);
+    EXPECT_FLOAT_EQ(readouts.lfo, 0.8f);
+    EXPECT_FLOAT_EQ(readouts.frequency, 2.0f);
+    EXPECT_FLOAT_EQ(readouts.mix, 0.5f);
+    EXPECT_FLOAT_EQ(readouts.pitchLeft, -12.0f);
+    EXPECT_FLOAT_EQ(readouts.pitchRight, 0.0f);
 }
 
 TEST_F(ProcessingFrame, TempoReadoutFollowsTheHost)
@@ -117,14 +125,14 @@ TEST_F(ProcessingFrame, TempoReadoutFollowsTheHost)
     {
         const char* what;
         juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-        const char* expected;
+        int expected;
     };
     const Case cases[] = {
-        {"tempo 99.9 truncates", positionWithTempo(99.9), "99"},
-        {"a position without tempo means 120", juce::AudioPlayHead::PositionInfo{}, "120"},
-        {"an absurd tempo stays inside int", positionWithTempo(1.0e12), "2147483647"},
-        {"tempo 140", positionWithTempo(140.0), "140"},
-        {"no position keeps the last tempo", juce::nullopt, "140"},
+        {"tempo 99.9 truncates", positionWithTempo(99.9), 99},
+        {"a position without tempo means 120", juce::AudioPlayHead::PositionInfo{}, 120},
+        {"an absurd tempo stays inside int", positionWithTempo(1.0e12), 2147483647},
+        {"tempo 140", positionWithTempo(140.0), 140},
+        {"no position keeps the last tempo", juce::nullopt, 140},
     };
     for (const auto& c : cases)
     {
@@ -133,25 +141,25 @@ TEST_F(ProcessingFrame, TempoReadoutFollowsTheHost)
         juce::AudioBuffer<float> buffer(2, 32);
         buffer.clear();
         process(buffer);
-        EXPECT_EQ(processor.readouts.latest().bpmText, c.expected);
+        EXPECT_EQ(latestReadouts(processor).tempo, c.expected);
     }
 
     processor.setPlayHead(nullptr);
     juce::AudioBuffer<float> buffer(2, 32);
     process(buffer);
-    EXPECT_EQ(processor.readouts.latest().bpmText, "140");
+    EXPECT_EQ(latestReadouts(processor).tempo, 140);
 }
 
 TEST(ProcessingFrameReadouts, WithoutAnyHostReportTheTempoIs120)
 {
     MoonsiftAudioProcessor processor;
-    EXPECT_EQ(processor.readouts.latest().bpmText, "");
+    EXPECT_FALSE(processor.editorConnection().latestReadouts().has_value());
     processor.prepareToPlay(44100.0, 128);
     juce::AudioBuffer<float> buffer(2, 128);
     buffer.clear();
     juce::MidiBuffer midi;
     processor.processBlock(buffer, midi);
-    EXPECT_EQ(processor.readouts.latest().bpmText, "120");
+    EXPECT_EQ(latestReadouts(processor).tempo, 120);
 }
 
 TEST_F(ProcessingFrame, ZeroSampleBlocksUpdateTheReadouts)
@@ -159,7 +167,7 @@ TEST_F(ProcessingFrame, ZeroSampleBlocksUpdateTheReadouts)
     setPlain(processor, "mix", 0.25f);
     juce::AudioBuffer<float> empty(2, 0);
     process(empty);
-    EXPECT_EQ(processor.readouts.latest().mixText, "0.250000");
+    EXPECT_FLOAT_EQ(latestReadouts(processor).mix, 0.25f);
 }
 
 TEST_F(ProcessingFrame, ChannelsTheStagesWereNotPreparedForAreCleared)

@@ -109,23 +109,23 @@ TEST(SavedState, MirrorsTravelThroughTheirParametersAndReloadAtPrepare)
     {
         SCOPED_TRACE(preset);
         MoonsiftAudioProcessor source;
-        source.currentPreset = preset;
-        source.bypassed = true;
-        source.knobsShown = true;
+        source.editorConnection().setCurrentPreset(preset);
+        source.editorConnection().setBypassed(true);
+        source.editorConnection().setKnobsShown(true);
         const auto blob = saveState(source);
         EXPECT_FLOAT_EQ(valueOf(source, "presets"), (float)preset + 1.0f);
 
         MoonsiftAudioProcessor restored;
         restored.setStateInformation(blob.getData(), (int)blob.getSize());
         // The mirrors take the restored settings only at the next prepare.
-        EXPECT_FALSE(restored.bypassed.load());
-        EXPECT_FALSE(restored.knobsShown.load());
-        EXPECT_EQ(restored.currentPreset.load(), 1);
+        EXPECT_FALSE(restored.editorConnection().isBypassed());
+        EXPECT_FALSE(restored.editorConnection().areKnobsShown());
+        EXPECT_EQ(restored.editorConnection().currentPreset(), 1);
 
         restored.prepareToPlay(48000.0, 512);
-        EXPECT_TRUE(restored.bypassed.load());
-        EXPECT_TRUE(restored.knobsShown.load());
-        EXPECT_EQ(restored.currentPreset.load(), preset);
+        EXPECT_TRUE(restored.editorConnection().isBypassed());
+        EXPECT_TRUE(restored.editorConnection().areKnobsShown());
+        EXPECT_EQ(restored.editorConnection().currentPreset(), preset);
     }
 }
 
@@ -133,8 +133,8 @@ TEST(SavedState, FreshInstanceAfterPrepareHasNoPresetAndSavesPresetsOne)
 {
     MoonsiftAudioProcessor processor;
     processor.prepareToPlay(44100.0, 256);
-    EXPECT_EQ(processor.currentPreset.load(), 0);
-    EXPECT_FALSE(processor.bypassed.load());
+    EXPECT_EQ(processor.editorConnection().currentPreset(), 0);
+    EXPECT_FALSE(processor.editorConnection().isBypassed());
     saveState(processor);
     EXPECT_FLOAT_EQ(valueOf(processor, "presets"), 1.0f);
 }
@@ -270,8 +270,8 @@ TEST(SavedState, JunkValuesLeaveEveryParameterInsideItsRange)
         EXPECT_GE(value, range.start) << parameter->getParameterID();
         EXPECT_LE(value, range.end) << parameter->getParameterID();
     }
-    EXPECT_GE(processor.currentPreset.load(), 0);
-    EXPECT_LE(processor.currentPreset.load(), 9);
+    EXPECT_GE(processor.editorConnection().currentPreset(), 0);
+    EXPECT_LE(processor.editorConnection().currentPreset(), 9);
 
     juce::AudioBuffer<float> buffer(2, 256);
     buffer.clear();

@@ -1,8 +1,11 @@
 // Renders every golden case through the plug-in's shared code and stores it as the test's reference, or with
-// --compare prints how far the current build's renders are from the stored ones.
+// --compare prints how far the current build's renders are from the stored ones: for the tone renders the
+// waveform's error (the test allows -50 dB), for the rich renders the largest difference of a 50 ms window's
+// loudness and of a third-octave band (the test allows 0.5 dB and 1 dB).
 //   moonsift-golden-render [--compare] [directory]
 
 #include "support/GoldenRenders.h"
+#include "support/SoundMeasures.h"
 
 #include <iostream>
 
@@ -18,7 +21,7 @@ bool writeAll(const juce::File& directory)
     for (const auto& goldenCase : golden::goldenCases)
     {
         const auto file = golden::fixtureFile(directory, goldenCase);
-        if (!golden::write(file, golden::render(goldenCase), goldenCase.sampleRate))
+        if (!golden::write(file, golden::render(goldenCase), goldenCase))
         {
             std::cerr << "cannot write " << file.getFullPathName() << " (or the render does not fit it)\n";
             return false;
@@ -43,8 +46,17 @@ bool compareAll(const juce::File& directory)
         }
         std::cout << goldenCase.name;
         for (int channel = 0; channel < rendered.getNumChannels(); ++channel)
-            std::cout << "  channel " << channel << ": "
-                      << juce::String(golden::relativeErrorDb(rendered, reference, channel), 1) << " dB";
+        {
+            std::cout << "  channel " << channel << ": ";
+            if (goldenCase.material == golden::Material::tones)
+            {
+                std::cout << juce::String(golden::relativeErrorDb(rendered, reference, channel), 1) << " dB";
+                continue;
+            }
+            const auto agreement = measures::compare(rendered, reference, channel, goldenCase.sampleRate);
+            std::cout << "windows " << juce::String(agreement.worstWindowDb, 2) << " dB, bands "
+                      << juce::String(agreement.worstBandDb, 2) << " dB";
+        }
         std::cout << "\n";
     }
     return true;

@@ -121,17 +121,7 @@ juce::Result PluginSettings::apply(const RenderOptions& options)
             return juce::Result::fail("--preset needs the Moonsift plug-in; '" + plugin.getName() +
                                       "' does not have Moonsift's parameters");
 
-        const std::pair<const char*, float> values[] = {
-            {ParameterIds::pitchLeft, preset->pitchLeft},
-            {ParameterIds::pitchRight, preset->pitchRight},
-            {ParameterIds::balance, preset->balance},
-            {ParameterIds::mix, preset->mix},
-            {ParameterIds::delay, preset->delay},
-            {ParameterIds::feedback, preset->feedback},
-            {ParameterIds::lfo, preset->lfo},
-            {ParameterIds::frequency, preset->frequency},
-        };
-        for (const auto& [id, value] : values)
+        for (const auto& [id, value] : presetValues(*preset))
             if (const auto result = set(id, juce::String(value)); result.failed())
                 return result;
     }

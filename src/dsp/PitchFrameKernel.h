@@ -51,14 +51,15 @@ template <class Arch> bool windowFrame(const PitchFrameJob& job) noexcept
 }
 
 // Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies, is
-// scaled by the ratio and accumulated into the output phase, and the spectrum rebuilt from its magnitudes at
-// those phases.
+// scaled by the ratio and accumulated into the output phase, and the bin turned to that phase.
 //
 // The sum is kept in a form that rounds nothing it keeps. With the exact turn the scaled expected advance
 // makes, 2 pi (k r mod 512)/512, the output phase after a frame is the ratio times the measured phase plus
 // 2 pi/64 times a whole number: r times the turns taken off the expected advance and off the deviation,
 // summed over the frames modulo 64. Only a change of ratio adds anything else, (old - new ratio) times the
-// last phase, once. A held tone so keeps its phase for as long as it is held, at any ratio.
+// last phase, once. A held tone so keeps its phase for as long as it is held, at any ratio; and since the
+// bin already stands at its measured phase, it is turned by the difference, with no square root for its
+// magnitude (and not at all at a ratio of 1).
 template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
 {
     using L = Lanes<Arch>;
@@ -75,12 +76,11 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         }
     }
 
-    const L ratio(job.ratio), hopRatio(job.hopRatio);
+    const L ratioLessOne(job.ratio - 1.0f), hopRatio(job.hopRatio);
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
         const auto re = L::load_unaligned(job.spectrumRe + k);
         const auto im = L::load_unaligned(job.spectrumIm + k);
-        const auto magnitude = SpectralMath::magnitude(re, im);
         const auto phase = SpectralMath::angle(re, im);
         const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_unaligned(job.lastPhase + k) -
                                                                L::load_unaligned(job.expectedAdvance + k));
@@ -88,14 +88,15 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
                             hopRatio * (L::load_unaligned(job.expectedAdvanceTurns + k) - deviationTurns);
         sixtyFourths =
             sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
-        const auto output = SpectralMath::wrapPhase(ratio * phase + L::load_unaligned(job.outputOffset + k) +
-                                                    sixtyFourths * L(sixtyFourthOfTurn));
+        const auto turn =
+            SpectralMath::wrapPhase(ratioLessOne * phase + L::load_unaligned(job.outputOffset + k) +
+                                    sixtyFourths * L(sixtyFourthOfTurn));
         phase.store_unaligned(job.lastPhase + k);
         sixtyFourths.store_unaligned(job.outputSixtyFourths + k);
         L sine, cosine;
-        SpectralMath::sineAndCosine(output, sine, cosine);
-        (magnitude * cosine).store_unaligned(job.spectrumRe + k);
-        (magnitude * sine).store_unaligned(job.spectrumIm + k);
+        SpectralMath::sineAndCosine(turn, sine, cosine);
+        (re * cosine - im * sine).store_unaligned(job.spectrumRe + k);
+        (re * sine + im * cosine).store_unaligned(job.spectrumIm + k);
     }
 }
 

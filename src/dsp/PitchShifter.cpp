@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void PitchShifter::fillHannWindow(float* w, int n)
 {
@@ -50,6 +51,7 @@ void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
         shift->upperIndex.assign((size_t)stretchRoom, 0);
         shift->fraction.assign((size_t)stretchRoom, 0.0f);
         shift->weight.assign((size_t)stretchRoom, 0.0f);
+        shift->pitch = std::numeric_limits<float>::quiet_NaN();
         shift->ratio = 0.0f;
         shift->length = 0;
     }
@@ -64,6 +66,9 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
     if (shift.weight.size() < (size_t)stretchRoom)
         return;
 
+    if (pitch == shift.pitch)
+        return;
+    shift.pitch = pitch;
     const float semitones = juce::jlimit(lowestPitch, highestPitch, pitch);
     const float requestedRatio = std::pow(2.0f, semitones / 12.0f);
     const auto hopRatio = (int)std::round(requestedRatio * (float)hopSize);
@@ -185,9 +190,15 @@ PitchShifter::Positions PitchShifter::processChannel(Channel& channel, const Shi
     for (int i = 0; i < numSamples;)
     {
         const int run = juce::jmin(numSamples - i, hopSize - at.sinceFrame);
-        // A run ends on a hop, which never lies past the end of the input ring.
-        for (int n = at.input; n < at.input + run; ++n)
-            channel.input[(n & 1) * (fftSize / 2) + (n >> 1)] = samples[i + n - at.input];
+        // A run ends on a hop, which never lies past the end of the input ring; its samples go to the ring's
+        // even and odd halves by turns.
+        const int firstOdd = at.input % 2;
+        float* even = channel.input + (at.input + 1) / 2;
+        float* odd = channel.input + fftSize / 2 + at.input / 2;
+        for (int t = firstOdd; t < run; t += 2)
+            *even++ = samples[i + t];
+        for (int t = 1 - firstOdd; t < run; t += 2)
+            *odd++ = samples[i + t];
         at.input = (at.input + run) % fftSize;
         for (int done = 0; done < run;)
         {

@@ -55,6 +55,8 @@ private:
     // they are rebuilt only when the pitch changes.
     struct Shift
     {
+        // The pitch last set (not a number until then).
+        float pitch = 0.0f;
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float ratio = 0.0f;
         // The ratio times 64.

@@ -8,8 +8,17 @@
 // them (an xsimd batch), so a vector loop and a lone value give the same floats lane for lane.
 //
 // Every function is accurate to a few units in the last place of a float over the range it is used on:
-// angles and magnitudes of spectrum bins, and phases a few turns either side of zero. No fused multiply-add
-// and no library call that differs between instruction sets: a value's rounding is the same on SSE2 and AVX2.
+// angles of spectrum bins, and phases a few turns either side of zero. No fused multiply-add and no library
+// call that differs between instruction sets: a value's rounding is the same on SSE2 and AVX2.
+//
+// Each formula is a long chain of dependent steps: inlined into the loop over the bins, the compiler can
+// interleave the chains of neighbouring vectors.
+#if defined(__GNUC__)
+#define MOONSIFT_SPECTRAL_INLINE inline __attribute__((always_inline))
+#else
+#define MOONSIFT_SPECTRAL_INLINE inline
+#endif
+
 namespace SpectralMath
 {
 // The few operations that are spelled differently for a float and for a batch.
@@ -36,16 +45,6 @@ inline float abs(float x) noexcept
 template <class Arch> xsimd::batch<float, Arch> abs(const xsimd::batch<float, Arch>& x) noexcept
 {
     return xsimd::abs(x);
-}
-
-inline float sqrt(float x) noexcept
-{
-    return std::sqrt(x);
-}
-
-template <class Arch> xsimd::batch<float, Arch> sqrt(const xsimd::batch<float, Arch>& x) noexcept
-{
-    return xsimd::sqrt(x);
 }
 
 inline float min(float a, float b) noexcept
@@ -79,16 +78,10 @@ template <class T> T roundToWhole(T x) noexcept
 }
 } // namespace lane
 
-// |re + i im|, for parts between 10^-18 and 10^18 in size (the square of a smaller one is taken as zero).
-template <class T> T magnitude(T re, T im) noexcept
-{
-    return lane::sqrt(re * re + im * im);
-}
-
 // The angle of re + i im in [-pi, pi], 0 for the origin. The smaller side over the larger is an angle in
 // [0, pi/4]; above tan(pi/8) it is moved down by pi/4, so the odd polynomial only covers [0, tan(pi/8)], and
 // the octant's symmetries then place it.
-template <class T> T angle(T re, T im) noexcept
+template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
 {
     constexpr float tanEighthPi = 0.414213562373f;
     constexpr float quarterPi = 0.785398163397f;
@@ -116,7 +109,7 @@ template <class T> T angle(T re, T im) noexcept
 }
 
 // The whole number of turns nearest to phase / 2 pi: what wrapPhase takes away.
-template <class T> T wholeTurnsIn(T phase) noexcept
+template <class T> MOONSIFT_SPECTRAL_INLINE T wholeTurnsIn(T phase) noexcept
 {
     constexpr float turnsPerRadian = 0.159154943092f;
     return lane::roundToWhole(phase * T(turnsPerRadian));
@@ -125,7 +118,7 @@ template <class T> T wholeTurnsIn(T phase) noexcept
 // The angle congruent to phase nearest zero, in [-pi, pi] (give or take the rounding of phase / 2 pi, a few
 // units in the last place of pi for phases of a few turns). The turns are taken away in two parts, the first
 // short enough that a whole number of turns (below 2^15) times it is exact.
-template <class T> T wrapPhase(T phase) noexcept
+template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
 {
     constexpr float turnsPerRadian = 0.159154943092f;
     constexpr float turnFirst = 6.28125f;
@@ -137,7 +130,7 @@ template <class T> T wrapPhase(T phase) noexcept
 // sin and cos of phase (for phases up to some 10^5 in size). The phase is reduced by the nearest multiple q
 // of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the sine
 // and which signs turn.
-template <class T> void sineAndCosine(T phase, T& sine, T& cosine) noexcept
+template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine, T& cosine) noexcept
 {
     constexpr float quartersPerRadian = 0.636619772368f;
     constexpr float quarterFirst = 1.5703125f;

@@ -26,8 +26,7 @@ double ulpOf(double x)
     return (double)std::nextafter(f, INFINITY) - (double)f;
 }
 
-// Spectrum-like values over many magnitudes (as far as their squares are normal floats), the axes, both zeros
-// and the edges of the angle's octants.
+// Spectrum-like values over many magnitudes, the axes, both zeros and the edges of the angle's octants.
 std::vector<float> testValues()
 {
     std::vector<float> values{0.0f,        -0.0f,      1.0f,     -1.0f,   0.41421356f,
@@ -71,7 +70,7 @@ void expectLanesMatchSingleValues(const std::vector<float>& a, const std::vector
     }
 }
 
-TEST(SpectralMath, MagnitudeAndAngleAreWithinAFewUnitsInTheLastPlace)
+TEST(SpectralMath, AngleIsWithinAFewUnitsInTheLastPlace)
 {
     std::vector<float> re, im;
     pairsOf(testValues(), re, im);
@@ -85,9 +84,6 @@ TEST(SpectralMath, MagnitudeAndAngleAreWithinAFewUnitsInTheLastPlace)
             ASSERT_LE(std::abs(angleError), 3.0 * ulpOf(expectedAngle) + 1.0e-44)
                 << "angle of " << re[k] << " + i " << im[k];
         }
-        const double expectedMagnitude = std::hypot((double)re[k], (double)im[k]);
-        ASSERT_NEAR(SpectralMath::magnitude(re[k], im[k]), expectedMagnitude, 2.0 * ulpOf(expectedMagnitude))
-            << "magnitude of " << re[k] << " + i " << im[k];
     }
     for (const float zero : {0.0f, -0.0f})
         EXPECT_EQ(SpectralMath::angle(zero, -zero), 0.0f);
@@ -98,7 +94,6 @@ TEST(SpectralMath, VectorLanesGiveTheSingleValues)
     std::vector<float> re, im;
     pairsOf(testValues(), re, im);
     expectLanesMatchSingleValues(re, im, [](auto a, auto b) { return SpectralMath::angle(a, b); });
-    expectLanesMatchSingleValues(re, im, [](auto a, auto b) { return SpectralMath::magnitude(a, b); });
 
     std::vector<float> phases, unused;
     for (float p = -40.0f; p < 40.0f; p += 0.00731f)

@@ -1,11 +1,15 @@
-// The pitch shifter's 512-point real transform, forward and back, on the same windowed noise frames: our own
-// transform against FFTW's (plans made once, before timing, as a prepare would).
+// The pitch shifter's 512-point real transform, forward and back, on the same noise frames: our own transform
+// against FFTW's (plans made once, before timing, as a prepare would; planned by estimate, as two instances
+// must plan alike to sound alike, and by measurement for comparison).
 
 #include "dsp/FrameTransform.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 #include <juce_core/juce_core.h>
+
+#if MOONSIFT_HAS_FFTW
+#include <fftw3.h>
+#endif
 
 #include <vector>
 
@@ -63,6 +67,7 @@ void ownTransform(benchmark::State& state)
 }
 BENCHMARK(ownTransform)->ArgName("avx2")->Arg(0)->Arg(1);
 
+#if MOONSIFT_HAS_FFTW
 // split: FFTW's guru interface with the real and imaginary parts in two arrays (what the shifter's bin loops
 // read); interleaved: its basic interface with complex bins.
 void fftwTransform(benchmark::State& state)
@@ -119,4 +124,5 @@ BENCHMARK(fftwTransform)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1});
+#endif
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 void PitchShifter::fillHannWindow(float* w, int n)
@@ -19,7 +20,9 @@ void PitchShifter::fillHannWindow(float* w, int n)
 
 void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    channels.assign((size_t)spec.numChannels, Channel{});
+    // Made in place: a channel is several kilobytes, too much for a temporary on the stack.
+    channels.clear();
+    channels.resize((size_t)spec.numChannels);
 
     for (int k = 0; k < bins; ++k)
     {
@@ -112,7 +115,15 @@ void PitchShifter::setPitches(float pitchLeft, float pitchRight) noexcept
 
 void PitchShifter::reset() noexcept
 {
-    std::fill(channels.begin(), channels.end(), Channel{});
+    for (auto& channel : channels)
+    {
+        std::fill(std::begin(channel.input), std::end(channel.input), 0.0f);
+        std::fill(std::begin(channel.outputRing), std::end(channel.outputRing), 0.0f);
+        std::fill(std::begin(channel.lastPhase), std::end(channel.lastPhase), 0.0f);
+        std::fill(std::begin(channel.outputSixtyFourths), std::end(channel.outputSixtyFourths), 0.0f);
+        std::fill(std::begin(channel.outputOffset), std::end(channel.outputOffset), 0.0f);
+        channel.lastRatio = 1.0f;
+    }
     rewind();
 }
 

@@ -160,6 +160,26 @@ TEST(PitchShifter, RewindMovesThePositionsOnly)
     EXPECT_GT(silence.getMagnitude(0, 64), 0.0f);
 }
 
+// After a reset the stage shifts as a freshly prepared one does, whatever it held.
+TEST(PitchShifter, ResetLeavesTheStageAsPrepared)
+{
+    const auto note = pluck(2, 20000, 330.0, 48000.0);
+    auto fresh = note;
+    PitchShifter freshShifter;
+    prepare(freshShifter, 2);
+    shift(freshShifter, fresh, 5.0f, -7.0f);
+
+    PitchShifter shifter;
+    prepare(shifter, 2);
+    auto before = noise(2, 7000, 0.5f);
+    shift(shifter, before, 12.0f, 3.0f, 333);
+    shifter.reset();
+    auto after = note;
+    shift(shifter, after, 5.0f, -7.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(sameSamples(after, 0, fresh, 0, c, note.getNumSamples())) << "channel " << c;
+}
+
 TEST(PitchShifter, HannWindowIsSymmetricAndSumsToHalfItsSpan)
 {
     for (const int n : {256, 341, 512, 963, 1024})

@@ -27,7 +27,8 @@ struct PitchFrameJob
     // whole turns taken off it to get there.
     const float* expectedAdvance;
     const float* expectedAdvanceTurns;
-    // The ratio, r/64 (r whole), and its change since the channel's last frame (the old ratio less the new).
+    // The ratio, r/64 (r whole), r itself, and the ratio's change since the channel's last frame (the old
+    // less the new).
     float ratio;
     float hopRatio;
     float ratioChange;

@@ -26,8 +26,8 @@ public:
 
     // Sizes the stage for spec.numChannels channels, clears it and sets both pitches to 0.
     void prepare(const juce::dsp::ProcessSpec& spec);
-    // Fixes the shift for each side from its pitch in semitones (clamped to an octave either way), from the
-    // next block on.
+    // Fixes the shift for each side from its pitch in semitones (clamped to an octave either way), for the
+    // blocks processed from now on.
     void setPitches(float pitchLeft, float pitchRight) noexcept;
     // Shifts the context's channels (at most those prepared). A bypassed context is left as it is and only
     // rewinds the positions.
@@ -55,7 +55,7 @@ private:
     // they are rebuilt only when the pitch changes.
     struct Shift
     {
-        // The pitch last set (not a number until then).
+        // The pitch last set; not a number after prepare, so that the first one is always taken.
         float pitch = 0.0f;
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
         float ratio = 0.0f;

@@ -37,16 +37,16 @@ void pitchShifter(benchmark::State& state)
     const auto pitchLeft = defaultOf(ParameterIds::pitchLeft);
     const auto pitchRight = defaultOf(ParameterIds::pitchRight);
     PitchShifter shifter;
-    shifter.preparePitchShifter(channels);
+    shifter.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)channels});
     const auto input = noiseBlock();
-    auto block = input;
+    auto buffer = input;
+    juce::dsp::AudioBlock<float> block(buffer);
     for (auto _ : state)
     {
-        block.makeCopyOf(input, true);
-        shifter.beginPitchBlock(pitchLeft, pitchRight);
-        shifter.runPitchShifter(block, channels, blockSize);
-        shifter.endPitchBlock();
-        benchmark::DoNotOptimize(block.getReadPointer(0));
+        buffer.makeCopyOf(input, true);
+        shifter.setPitches(pitchLeft, pitchRight);
+        shifter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     reportRealTimeFactor(state);
 }

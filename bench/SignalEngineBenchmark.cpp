@@ -68,6 +68,7 @@ void runBlocks(benchmark::State& state, MoonsiftAudioProcessor& processor, doubl
 {
     const auto input = noiseBlock();
     auto block = input;
+    juce::dsp::AudioBlock<float> shifterBlock(block);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
@@ -157,11 +158,12 @@ void versusRubberBand(benchmark::State& state)
     const auto pitchRight = defaultOf(ParameterIds::pitchRight);
     const auto processor = preparedProcessor(defaultRate);
     PitchShifter shifter;
-    shifter.preparePitchShifter(channels);
+    shifter.prepare({defaultRate, (juce::uint32)blockSize, (juce::uint32)channels});
     RubberBandPair library(defaultRate, shiftRatioFor(pitchLeft), shiftRatioFor(pitchRight), finer);
 
     const auto input = noiseBlock();
     auto block = input;
+    juce::dsp::AudioBlock<float> shifterBlock(block);
     juce::MidiBuffer midi;
     // Past the library's start-up, whose first blocks produce nothing.
     for (int warmUp = 0; warmUp < 64; ++warmUp)
@@ -177,9 +179,8 @@ void versusRubberBand(benchmark::State& state)
         const auto afterOurs = threadSeconds();
 
         block.makeCopyOf(input, true);
-        shifter.beginPitchBlock(pitchLeft, pitchRight);
-        shifter.runPitchShifter(block, channels, blockSize);
-        shifter.endPitchBlock();
+        shifter.setPitches(pitchLeft, pitchRight);
+        shifter.process(juce::dsp::ProcessContextReplacing<float>(shifterBlock));
         benchmark::DoNotOptimize(block.getReadPointer(0));
         const auto afterShifter = threadSeconds();
 

@@ -36,14 +36,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     file(GLOB_RECURSE moonsift_avx2_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/*Avx2.cpp")
     set_source_files_properties(${moonsift_avx2_sources} PROPERTIES COMPILE_OPTIONS "-mavx2")
 endif()
-# The pitch shifter's loops over the bins select between values computed for every case, take square roots of
-# sums of squares and compare phases: none of it sets errno or raises a trap anyone reads, and telling the
-# compiler so lets it run them four or eight bins at a time. The results are the same floats.
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    set_source_files_properties(
-        "${PROJECT_SOURCE_DIR}/src/dsp/SpectralMath.cpp" "${PROJECT_SOURCE_DIR}/src/dsp/PitchShifter.cpp"
-        PROPERTIES COMPILE_OPTIONS "-fno-math-errno;-fno-trapping-math")
-endif()
 
 set(moonsift_plugin_modules
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FrameTransform.h"
+#include "PitchFrame.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-#include <array>
 #include <vector>
 
 // Transposes each channel by whole semitones: a phase vocoder that every 64 samples analyses the last 512
@@ -14,8 +14,7 @@
 class PitchShifter
 {
 public:
-    static constexpr int fftOrder = 9;
-    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int fftSize = 512;
     static constexpr int overlap = 8;
     static constexpr int hopSize = fftSize / overlap;
     static constexpr int bins = FrameTransform::bins;
@@ -23,21 +22,23 @@ public:
     static constexpr int outputRingLength = fftSize * 2;
     static constexpr float lowestPitch = -12.0f;
     static constexpr float highestPitch = 12.0f;
+    static_assert(fftSize == FrameTransform::size, "a frame is one transform");
 
-    void preparePitchShifter(int numChannels);
-
-    // Fixes the block's shift for each side from its pitch in semitones (clamped to an octave either way).
-    void beginPitchBlock(float pitchLeft, float pitchRight);
-    void runPitchShifter(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
-    // Rewinds the ring positions (a bypassed block); what the rings hold stays.
-    void resetPitchPositions();
-    // Ends the block's shift: until the next beginPitchBlock, frames add nothing to the output.
-    void endPitchBlock();
+    // Sizes the stage for spec.numChannels channels, clears it and sets both pitches to 0.
+    void prepare(const juce::dsp::ProcessSpec& spec);
+    // Fixes the shift for each side from its pitch in semitones (clamped to an octave either way), for the
+    // blocks processed from now on.
+    void setPitches(float pitchLeft, float pitchRight) noexcept;
+    // Shifts the context's channels (at most those prepared). A bypassed context is left as it is and only
+    // rewinds the positions.
+    void process(const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    // Clears the rings and the phases and rewinds the positions, as prepare leaves them.
+    void reset() noexcept;
+    // Rewinds the ring positions; what the rings hold stays.
+    void rewind() noexcept;
 
     // A symmetric Hann window of n points (both ends 0).
     static void fillHannWindow(float* w, int n);
-    // The angle congruent to phase in [-pi, pi).
-    static float wrapPhase(float phase);
 
     int getInputWritePos() const noexcept { return inputWritePos; }
     int getOutputWritePos() const noexcept { return outputWritePos; }
@@ -45,60 +46,74 @@ public:
     int getSamplesSinceFrame() const noexcept { return samplesSinceFrame; }
 
 private:
-    // What one side's pitch makes of a frame for the current block. The stretch tables depend only on the
-    // resampled length, so they are rebuilt only when the pitch changes.
-    struct ChannelShift
+    static constexpr int paddedBins = FrameTransform::paddedBins;
+    // Room for a vector of eight past the end of the ring and of the stretch tables.
+    static constexpr int vectorRoom = 8;
+    static constexpr int stretchRoom = outputRingLength + vectorRoom;
+
+    // What one side's pitch makes of a frame. The stretch tables depend only on the resampled length, so
+    // they are rebuilt only when the pitch changes.
+    struct Shift
     {
+        // The pitch last set; not a number after prepare, so that the first one is always taken.
+        float pitch = 0.0f;
         // The pitch's frequency ratio, rounded so that it moves a hop by a whole number of samples.
-        float shiftRatio = 1.0f;
-        // Per bin, the turn its expected advance makes when scaled by shiftRatio.
-        std::array<float, bins> expectedTurn{};
-        int resampledLength = 0;
-        int tabulatedLength = 0;
-        // Per output sample of the stretched frame: the square root of its synthesis window, and where it
-        // reads the frame (the sample below and the fraction towards the next).
-        std::vector<float> synthesisWindowRoot;
-        std::vector<int> sourceIndex;
-        std::vector<float> sourceFraction;
+        float ratio = 0.0f;
+        // The ratio times 64.
+        int hopRatio = 0;
+        int length = 0;
+        // Per output sample of the stretched frame: where it reads the frame, below and above, the fraction
+        // towards the upper, and its weight: the square root of its synthesis window, with the gain that
+        // makes the overlapping frames sum to the input.
+        std::vector<int> lowerIndex, upperIndex;
+        std::vector<float> fraction, weight;
     };
 
-    static void beginChannelShift(ChannelShift& shift, float pitch);
-    static void fillExpectedTurns(ChannelShift& shift, int hopRatio);
-    const ChannelShift& shiftFor(int channel) const noexcept { return channel == 0 ? leftShift : rightShift; }
-    void runFrame(int channel, int oldestInput, int writePos, const ChannelShift& shift);
-    void advancePhases(int channel, const ChannelShift& shift) noexcept;
+    // One channel's rings and phases.
+    struct Channel
+    {
+        // The input ring, its even positions then its odd ones.
+        alignas(64) float input[fftSize] = {};
+        alignas(64) float outputRing[outputRingLength + vectorRoom] = {};
+        alignas(64) float lastPhase[paddedBins] = {};
+        alignas(64) float outputSixtyFourths[paddedBins] = {};
+        alignas(64) float outputOffset[paddedBins] = {};
+        // The ratio of the channel's last frame.
+        float lastRatio = 1.0f;
+    };
+
+    struct Positions
+    {
+        int input, outputWrite, outputRead, sinceFrame;
+    };
+
+    void setShift(Shift& shift, float pitch) noexcept;
+    PitchFrameJob frameJob(Channel& channel, const Shift& shift, int oldestInput, int writePos) noexcept;
+    // Runs one channel through the block from the given positions; returns where they end.
+    Positions processChannel(Channel& channel, const Shift& shift, float* samples, int numSamples,
+                             Positions at) noexcept;
 
     FrameTransform transform;
+    void (*runFrame)(const PitchFrameJob&) noexcept = nullptr;
 
-    juce::AudioBuffer<float> inputFifo;
+    std::vector<Channel> channels;
     int inputWritePos = 0;
-    juce::AudioBuffer<float> outputFifo;
     int outputWritePos = hopSize;
     int outputReadPos = 0;
     int samplesSinceFrame = 0;
 
-    std::array<float, fftSize> analysisWindow{};
-    std::array<float, fftSize> analysisWindowRoot{};
+    alignas(64) float windowEven[fftSize / 2] = {};
+    alignas(64) float windowOdd[fftSize / 2] = {};
     float windowGain = 0.0f;
-    // Each bin's expected phase advance over one hop, as an angle in [-pi, pi). The advance itself is 2 pi
-    // k/8 radians, several hundred for the upper bins: accumulated at that size in float, the rounding of
-    // every frame would add up to a drift of whole radians within minutes and a held tone would fade and
-    // return.
-    std::array<float, bins> expectedAdvance{};
-    // The frame in time, with one spare entry past the end repeating the first sample for the stretch's
-    // interpolation, and its spectrum. A real frame's spectrum is fixed by its lower 257 bins, the rest
-    // being their mirrored conjugates, so only those are analysed and shifted.
-    std::array<float, fftSize + 1> frame{};
-    std::array<float, bins> spectrumRe{};
-    std::array<float, bins> spectrumIm{};
-    std::array<float, bins> magnitudes{};
-    std::array<float, bins> phases{};
-    juce::AudioBuffer<float> lastAnalysisPhase;
-    juce::AudioBuffer<float> synthesisPhase;
+    // Each bin's expected phase advance over one hop, 2 pi k/8, as an angle in [-pi, pi], and the whole turns
+    // taken off it: at its full size of several hundred radians in float, the advance would be rounded to
+    // drift by whole radians within minutes.
+    alignas(64) float expectedAdvance[paddedBins] = {};
+    alignas(64) float expectedAdvanceTurns[paddedBins] = {};
+    alignas(64) float frame[fftSize] = {};
+    alignas(64) float spectrumRe[paddedBins] = {};
+    alignas(64) float spectrumIm[paddedBins] = {};
 
-    ChannelShift leftShift;
-    ChannelShift rightShift;
-    std::vector<float> resampledFrame;
-    // Whether the processor has AVX2, for the stretch.
-    bool avx2Available = false;
+    Shift leftShift;
+    Shift rightShift;
 };

@@ -1,40 +1,157 @@
 #pragma once
 
+#include <xsimd/xsimd.hpp>
+
 #include <cmath>
 
-// The pitch shifter's per-bin arithmetic, over whole arrays that the compiler works four or eight bins at a
-// time.
+// The pitch shifter's per-bin arithmetic, each formula written once for a single float and for a vector of
+// them (an xsimd batch), so a vector loop and a lone value give the same floats lane for lane.
 //
-// Magnitude and angle reproduce the C library's float hypot and atan2 bit for bit (the angle by the same
-// algorithm, the magnitude by its exact double-precision form); the phase wrap is the shifter's double-
-// precision wrap. These feed the phases the shifter accumulates, where a rounding difference can move a bin
-// for good. Sine and cosine only rebuild the spectrum from its polar form, where an error stays as small as
-// it is: they are float polynomials, within a unit or two in the last place.
+// Every function is accurate to a few units in the last place of a float over the range it is used on:
+// angles of spectrum bins, and phases a few turns either side of zero. No fused multiply-add and no library
+// call that differs between instruction sets: a value's rounding is the same on SSE2 and AVX2.
+//
+// Each formula is a long chain of dependent steps: inlined into the loop over the bins, the compiler can
+// interleave the chains of neighbouring vectors.
+#if defined(__GNUC__)
+#define MOONSIFT_SPECTRAL_INLINE inline __attribute__((always_inline))
+#else
+#define MOONSIFT_SPECTRAL_INLINE inline
+#endif
+
 namespace SpectralMath
 {
-// magnitude[k] = hypot(re[k], im[k]) and phase[k] = atan2(im[k], re[k]), in float.
-void magnitudesAndPhases(const float* re, const float* im, float* magnitude, float* phase, int n) noexcept;
-
-// re[k] = magnitude[k] cos(phase[k]), im[k] = magnitude[k] sin(phase[k]).
-void polarToCartesian(const float* magnitude, const float* phase, float* re, float* im, int n) noexcept;
-
-// One value of each, as the array forms compute them: the reference the vector code is checked against.
-float magnitude(float re, float im) noexcept;
-float phase(float re, float im) noexcept;
-float cosine(float phase) noexcept;
-float sine(float phase) noexcept;
-
-// The angle congruent to phase in [-pi, pi): phase - 2 pi floor((phase + pi) / 2 pi), taken in double.
-// Inline, so that the shifter's loop over the bins vectorises around it (on processors with a vector floor).
-inline float wrapPhase(float phase) noexcept
+// The few operations that are spelled differently for a float and for a batch.
+namespace lane
 {
-    constexpr double pi = 3.141592653589793238462643383279502884;
-    constexpr double twoPi = 2.0 * pi;
-    // Multiplying by the reciprocal instead of dividing changes a quotient's rounding only where it lies
-    // within a unit in the last place of a whole number, that is for a phase within some 10^-16 of an odd
-    // multiple of pi, which no float near enough to be wrapped here is.
-    constexpr double turnsPerRadian = 1.0 / twoPi;
-    const double p = phase;
-    return (float)(p - twoPi * std::floor((p + pi) * turnsPerRadian));
+inline float select(bool condition, float whenTrue, float otherwise) noexcept
+{
+    return condition ? whenTrue : otherwise;
+}
+
+template <class Arch>
+xsimd::batch<float, Arch> select(const xsimd::batch_bool<float, Arch>& condition,
+                                 const xsimd::batch<float, Arch>& whenTrue,
+                                 const xsimd::batch<float, Arch>& otherwise) noexcept
+{
+    return xsimd::select(condition, whenTrue, otherwise);
+}
+
+inline float abs(float x) noexcept
+{
+    return std::fabs(x);
+}
+
+template <class Arch> xsimd::batch<float, Arch> abs(const xsimd::batch<float, Arch>& x) noexcept
+{
+    return xsimd::abs(x);
+}
+
+inline float min(float a, float b) noexcept
+{
+    return b < a ? b : a;
+}
+
+template <class Arch>
+xsimd::batch<float, Arch> min(const xsimd::batch<float, Arch>& a, const xsimd::batch<float, Arch>& b) noexcept
+{
+    return xsimd::min(a, b);
+}
+
+inline float max(float a, float b) noexcept
+{
+    return a < b ? b : a;
+}
+
+template <class Arch>
+xsimd::batch<float, Arch> max(const xsimd::batch<float, Arch>& a, const xsimd::batch<float, Arch>& b) noexcept
+{
+    return xsimd::max(a, b);
+}
+
+// The nearest whole number (halves to even) of a value below 2^22 in size: adding and taking away 1.5 x 2^23
+// leaves no fraction bits in between.
+template <class T> T roundToWhole(T x) noexcept
+{
+    constexpr float shift = 12582912.0f;
+    return (x + T(shift)) - T(shift);
+}
+} // namespace lane
+
+// The angle of re + i im in [-pi, pi], 0 for the origin. The smaller side over the larger is an angle in
+// [0, pi/4]; above tan(pi/8) it is moved down by pi/4, so the odd polynomial only covers [0, tan(pi/8)], and
+// the octant's symmetries then place it.
+template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
+{
+    constexpr float tanEighthPi = 0.414213562373f;
+    constexpr float quarterPi = 0.785398163397f;
+    constexpr float halfPi = 1.570796326795f;
+    constexpr float pi = 3.141592653590f;
+
+    const T x = lane::abs(re);
+    const T y = lane::abs(im);
+    const T smaller = lane::min(x, y);
+    const T larger = lane::max(x, y);
+    const auto aboveEighth = smaller > T(tanEighthPi) * larger;
+    const T numerator = lane::select(aboveEighth, smaller - larger, smaller);
+    const T denominator = lane::select(aboveEighth, smaller + larger, larger);
+    const T t = lane::select(denominator > T(0.0f), numerator / denominator, T(0.0f));
+
+    const T z = t * t;
+    const T polynomial = (((T(8.05374449538e-2f) * z - T(1.38776856032e-1f)) * z + T(1.99777106478e-1f)) * z -
+                          T(3.33329491539e-1f)) *
+                             z * t +
+                         t;
+    T result = polynomial + lane::select(aboveEighth, T(quarterPi), T(0.0f));
+    result = lane::select(y > x, T(halfPi) - result, result);
+    result = lane::select(re < T(0.0f), T(pi) - result, result);
+    return lane::select(im < T(0.0f), -result, result);
+}
+
+// The whole number of turns nearest to phase / 2 pi: what wrapPhase takes away.
+template <class T> MOONSIFT_SPECTRAL_INLINE T wholeTurnsIn(T phase) noexcept
+{
+    constexpr float turnsPerRadian = 0.159154943092f;
+    return lane::roundToWhole(phase * T(turnsPerRadian));
+}
+
+// The angle congruent to phase nearest zero, in [-pi, pi] (give or take the rounding of phase / 2 pi, a few
+// units in the last place of pi for phases of a few turns). The turns are taken away in two parts, the first
+// short enough that a whole number of turns (below 2^15) times it is exact.
+template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
+{
+    constexpr float turnsPerRadian = 0.159154943092f;
+    constexpr float turnFirst = 6.28125f;
+    constexpr float turnRest = 1.9353071796e-3f;
+    const T turns = lane::roundToWhole(phase * T(turnsPerRadian));
+    return (phase - turns * T(turnFirst)) - turns * T(turnRest);
+}
+
+// sin and cos of phase (for phases up to some 10^5 in size). The phase is reduced by the nearest multiple q
+// of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the sine
+// and which signs turn.
+template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine, T& cosine) noexcept
+{
+    constexpr float quartersPerRadian = 0.636619772368f;
+    constexpr float quarterFirst = 1.5703125f;
+    constexpr float quarterSecond = 4.837512969970703125e-4f;
+    constexpr float quarterThird = 7.54978995489188216e-8f;
+
+    const T q = lane::roundToWhole(phase * T(quartersPerRadian));
+    const T r = ((phase - q * T(quarterFirst)) - q * T(quarterSecond)) - q * T(quarterThird);
+    const T r2 = r * r;
+    const T s = r + r * r2 * (T(-1.6666654611e-1f) + r2 * (T(8.3321608736e-3f) + r2 * T(-1.9515295891e-4f)));
+    const T c =
+        (T(1.0f) - T(0.5f) * r2) +
+        r2 * r2 *
+            (T(4.166664568298827e-2f) + r2 * (T(-1.388731625493765e-3f) + r2 * T(2.443315711809948e-5f)));
+
+    // The quadrant as -2 to 2: sin(r + q pi/2) is s, c, -s, -c for q = 0, 1, 2, 3 (modulo 4).
+    const T quadrant = q - T(4.0f) * lane::roundToWhole(q * T(0.25f));
+    const auto odd = lane::abs(quadrant) == T(1.0f);
+    const T sineValue = lane::select(odd, c, s);
+    const T cosineValue = lane::select(odd, s, c);
+    sine = lane::select((quadrant < T(-0.5f)) | (quadrant > T(1.5f)), -sineValue, sineValue);
+    cosine = lane::select((quadrant > T(0.5f)) | (quadrant < T(-1.5f)), -cosineValue, cosineValue);
 }
 } // namespace SpectralMath

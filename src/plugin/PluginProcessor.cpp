@@ -56,11 +56,12 @@ const juce::String MoonsiftAudioProcessor::getName() const
     return "Moonsift";
 }
 
-void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int)
+void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     setLatencySamples(shifterLatency);
     preparedChannels = getTotalNumInputChannels();
-    pitchShifter.preparePitchShifter(preparedChannels);
+    pitchShifter.prepare(
+        {sampleRate, (juce::uint32)juce::jmax(0, samplesPerBlock), (juce::uint32)preparedChannels});
     delayLoop.prepare(sampleRate, preparedChannels);
     reloadSettings();
 }
@@ -81,8 +82,7 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     readHostPosition();
     publishReadouts();
 
-    pitchShifter.beginPitchBlock(readParameter(ParameterIds::pitchLeft),
-                                 readParameter(ParameterIds::pitchRight));
+    pitchShifter.setPitches(readParameter(ParameterIds::pitchLeft), readParameter(ParameterIds::pitchRight));
 
     BlockParameters block;
     block.balance = readParameter(ParameterIds::balance);
@@ -96,10 +96,10 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
     auto* right = numIn > 1 ? buffer.getWritePointer(1) : nullptr;
     const bool isBypassed = bypassed.load();
 
-    if (!isBypassed && numIn >= 1)
-        pitchShifter.runPitchShifter(buffer, numIn, numSamples);
-    else
-        pitchShifter.resetPitchPositions();
+    juce::dsp::AudioBlock<float> inputs(buffer.getArrayOfWritePointers(), (size_t)numIn, (size_t)numSamples);
+    juce::dsp::ProcessContextReplacing<float> pitchContext(inputs);
+    pitchContext.isBypassed = isBypassed || numIn < 1;
+    pitchShifter.process(pitchContext);
 
     for (auto channel = numIn; channel < numOut; ++channel)
         buffer.clear(channel, 0, numSamples);
@@ -112,8 +112,6 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     for (auto channel = numIn; channel < numOut; ++channel)
         buffer.clear(channel, 0, numSamples);
-
-    pitchShifter.endPitchBlock();
 }
 
 double MoonsiftAudioProcessor::getTailLengthSeconds() const

@@ -1,18 +1,19 @@
 #include "dsp/FrameTransform.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <vector>
 
 namespace
 {
 constexpr int size = FrameTransform::size;
+constexpr int half = FrameTransform::half;
 constexpr int bins = FrameTransform::bins;
+constexpr int paddedBins = FrameTransform::paddedBins;
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 std::vector<float> randomFrame(juce::Random& random, float amplitude)
@@ -23,85 +24,133 @@ std::vector<float> randomFrame(juce::Random& random, float amplitude)
     return frame;
 }
 
-bool sameBits(float a, float b)
+// The transform as the shifter calls it, a real frame in and out, on either instruction set.
+struct Transform
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    VectorArch arch;
+    FrameTransform transform;
+
+    void forward(const std::vector<float>& frame, std::vector<float>& re, std::vector<float>& im)
+    {
+        std::vector<float> even((size_t)half), odd((size_t)half);
+        for (size_t n = 0; n < (size_t)half; ++n)
+        {
+            even[n] = frame[2 * n];
+            odd[n] = frame[2 * n + 1];
+        }
+        re.assign((size_t)paddedBins, 0.0f);
+        im.assign((size_t)paddedBins, 0.0f);
+        if (arch == VectorArch::avx2)
+            transform.forward<Avx2>(even.data(), odd.data(), re.data(), im.data());
+        else
+            transform.forward<Sse2>(even.data(), odd.data(), re.data(), im.data());
+    }
+
+    std::vector<float> inverse(std::vector<float> re, std::vector<float> im)
+    {
+        std::vector<float> even((size_t)half), odd((size_t)half), frame((size_t)size);
+        if (arch == VectorArch::avx2)
+            transform.inverse<Avx2>(re.data(), im.data(), even.data(), odd.data());
+        else
+            transform.inverse<Sse2>(re.data(), im.data(), even.data(), odd.data());
+        for (size_t n = 0; n < (size_t)half; ++n)
+        {
+            frame[2 * n] = even[n];
+            frame[2 * n + 1] = odd[n];
+        }
+        return frame;
+    }
+};
+
+std::vector<VectorArch> runnableArches()
+{
+    std::vector<VectorArch> arches{VectorArch::sse2};
+    if (chosenVectorArch() == VectorArch::avx2)
+        arches.push_back(VectorArch::avx2);
+    return arches;
 }
 
-// The shifter's reference renders were analysed with the framework's own transform: ours must give the very
-// same floats for real frames, silence included, whose zeros' signs reach the phases.
-TEST(FrameTransform, ForwardGivesTheFrameworksTransformBitForBit)
+const char* nameOf(VectorArch arch)
 {
-    juce::dsp::FFT reference(FrameTransform::order);
-    // The first stages eight groups at a time (where the processor can) and in the portable loops.
-    FrameTransform widest, baseline(false);
-    juce::Random random(7);
-    for (const float amplitude : {1.0f, 0.0f, 300.0f, 1.0e-3f})
-        for (auto* transform : {&widest, &baseline})
-        {
-            for (int trial = 0; trial < 10; ++trial)
-            {
-                const auto frame = randomFrame(random, amplitude);
-                std::vector<std::complex<float>> input((size_t)size), expected((size_t)size);
-                for (size_t n = 0; n < (size_t)size; ++n)
-                    input[n] = {frame[n], 0.0f};
-                reference.perform(input.data(), expected.data(), false);
+    return arch == VectorArch::avx2 ? "AVX2" : "SSE2";
+}
 
-                std::vector<float> re((size_t)bins), im((size_t)bins);
-                transform->forward(frame.data(), re.data(), im.data());
-                for (size_t k = 0; k < (size_t)bins; ++k)
-                    ASSERT_TRUE(sameBits(re[k], expected[k].real()) && sameBits(im[k], expected[k].imag()))
-                        << (transform == &baseline ? "baseline, " : "") << "amplitude " << amplitude
-                        << ", bin " << k << ": " << re[k] << " " << im[k] << " vs " << expected[k].real()
-                        << " " << expected[k].imag();
+// Every bin against the sum that defines it, in double, for frames over several magnitudes.
+TEST(FrameTransform, ForwardIsTheDiscreteTransformToFloatAccuracy)
+{
+    juce::Random random(7);
+    for (const auto arch : runnableArches())
+        for (const float amplitude : {1.0f, 300.0f, 1.0e-3f})
+        {
+            Transform transform{arch, {}};
+            const auto frame = randomFrame(random, amplitude);
+            std::vector<float> re, im;
+            transform.forward(frame, re, im);
+            for (int k = 0; k < bins; ++k)
+            {
+                std::complex<double> expected;
+                for (int n = 0; n < size; ++n)
+                    expected += (double)frame[(size_t)n] * std::polar(1.0, -twoPi * k * n / size);
+                // A few parts in 10^7 of the frame's whole size, which is what float sums of 512 terms keep.
+                const double tolerance = 2.0e-6 * amplitude * std::sqrt((double)size);
+                ASSERT_NEAR(re[(size_t)k], expected.real(), tolerance)
+                    << nameOf(arch) << ", amplitude " << amplitude << ", bin " << k;
+                ASSERT_NEAR(im[(size_t)k], expected.imag(), tolerance)
+                    << nameOf(arch) << ", amplitude " << amplitude << ", bin " << k;
             }
         }
 }
 
-// The inverse of a half spectrum is the real part of the full inverse with the upper bins mirrored: checked
-// against that sum in double for a spectrum that is not the transform of anything (bins 0 and 256 carry
-// imaginary parts, which the real part does not see), and as the forward transform's inverse.
+// The inverse of a half spectrum is the real part of the full inverse with the upper bins mirrored, unscaled:
+// checked against that sum in double for a spectrum that is not the transform of anything (bins 0 and 256
+// carry imaginary parts, which the real part does not see), and as the forward transform's inverse.
 TEST(FrameTransform, InverseIsTheRealPartOfTheMirroredFullInverse)
 {
-    FrameTransform transform;
-    juce::Random random(11);
-    std::vector<float> re((size_t)bins), im((size_t)bins), output((size_t)size);
-    for (size_t k = 0; k < (size_t)bins; ++k)
+    for (const auto arch : runnableArches())
     {
-        re[k] = 2.0f * random.nextFloat() - 1.0f;
-        im[k] = 2.0f * random.nextFloat() - 1.0f;
-    }
-    transform.inverse(re.data(), im.data(), output.data());
-    for (int n = 0; n < size; ++n)
-    {
-        double sum = 0.0;
-        for (int k = 0; k < size; ++k)
+        Transform transform{arch, {}};
+        juce::Random random(11);
+        std::vector<float> re((size_t)paddedBins, 0.0f), im((size_t)paddedBins, 0.0f);
+        for (size_t k = 0; k < (size_t)bins; ++k)
         {
-            const bool mirrored = k >= bins;
-            const auto bin = (size_t)(mirrored ? size - k : k);
-            const std::complex<double> value(re[bin], mirrored ? -im[bin] : im[bin]);
-            sum += (value * std::polar(1.0, twoPi * k * n / size)).real();
+            re[k] = 2.0f * random.nextFloat() - 1.0f;
+            im[k] = 2.0f * random.nextFloat() - 1.0f;
         }
-        ASSERT_NEAR(output[(size_t)n], sum / size, 1.0e-6) << "sample " << n;
-    }
+        const auto output = transform.inverse(re, im);
+        for (int n = 0; n < size; ++n)
+        {
+            double sum = 0.0;
+            for (int k = 0; k < size; ++k)
+            {
+                const bool mirrored = k >= bins;
+                const auto bin = (size_t)(mirrored ? size - k : k);
+                const std::complex<double> value(re[bin], mirrored ? -im[bin] : im[bin]);
+                sum += (value * std::polar(1.0, twoPi * k * n / size)).real();
+            }
+            ASSERT_NEAR(output[(size_t)n], sum, 2.0e-5) << nameOf(arch) << ", sample " << n;
+        }
 
-    const auto frame = randomFrame(random, 1.0f);
-    transform.forward(frame.data(), re.data(), im.data());
-    transform.inverse(re.data(), im.data(), output.data());
-    for (size_t n = 0; n < (size_t)size; ++n)
-        ASSERT_NEAR(output[n], frame[n], 1.0e-6f) << "sample " << n;
+        const auto frame = randomFrame(random, 1.0f);
+        transform.forward(frame, re, im);
+        const auto roundTrip = transform.inverse(re, im);
+        for (size_t n = 0; n < (size_t)size; ++n)
+            ASSERT_NEAR(roundTrip[n] / size, frame[n], 1.0e-6f) << nameOf(arch) << ", sample " << n;
+    }
 }
 
 TEST(FrameTransform, SilenceStaysExactlySilent)
 {
-    FrameTransform transform;
-    const std::vector<float> silence((size_t)size, 0.0f);
-    std::vector<float> re((size_t)bins, 1.0f), im((size_t)bins, 1.0f), output((size_t)size, 1.0f);
-    transform.forward(silence.data(), re.data(), im.data());
-    for (size_t k = 0; k < (size_t)bins; ++k)
-        ASSERT_TRUE(re[k] == 0.0f && im[k] == 0.0f) << "bin " << k;
-    transform.inverse(re.data(), im.data(), output.data());
-    for (size_t n = 0; n < (size_t)size; ++n)
-        ASSERT_EQ(output[n], 0.0f) << "sample " << n;
+    for (const auto arch : runnableArches())
+    {
+        Transform transform{arch, {}};
+        const std::vector<float> silence((size_t)size, 0.0f);
+        std::vector<float> re, im;
+        transform.forward(silence, re, im);
+        for (size_t k = 0; k < (size_t)bins; ++k)
+            ASSERT_TRUE(re[k] == 0.0f && im[k] == 0.0f) << nameOf(arch) << ", bin " << k;
+        const auto output = transform.inverse(re, im);
+        for (size_t n = 0; n < (size_t)size; ++n)
+            ASSERT_EQ(output[n], 0.0f) << nameOf(arch) << ", sample " << n;
+    }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "dsp/PitchShifter.h"
+#include "dsp/VectorArch.h"
 #include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,11 @@ using namespace signaltest;
 
 constexpr int shifterDelay = 512;
 
+void prepare(PitchShifter& shifter, int channels)
+{
+    shifter.prepare({48000.0, 512, (juce::uint32)channels});
+}
+
 // Runs the stage alone over audio, in place, at a fixed pitch for both sides.
 void shift(PitchShifter& shifter, juce::AudioBuffer<float>& audio, float pitchLeft, float pitchRight,
            int blockSize = 512)
@@ -18,12 +24,43 @@ void shift(PitchShifter& shifter, juce::AudioBuffer<float>& audio, float pitchLe
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
         const auto length = juce::jmin(blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
-        shifter.beginPitchBlock(pitchLeft, pitchRight);
-        shifter.runPitchShifter(view, audio.getNumChannels(), length);
-        shifter.endPitchBlock();
+        juce::dsp::AudioBlock<float> block(audio.getArrayOfWritePointers(), (size_t)audio.getNumChannels(),
+                                           (size_t)start, (size_t)length);
+        shifter.setPitches(pitchLeft, pitchRight);
+        shifter.process(juce::dsp::ProcessContextReplacing<float>(block));
     }
 }
+
+bool sameSamples(const juce::AudioBuffer<float>& a, int startA, const juce::AudioBuffer<float>& b, int startB,
+                 int channel, int length)
+{
+    return std::memcmp(a.getReadPointer(channel, startA), b.getReadPointer(channel, startB),
+                       sizeof(float) * (size_t)length) == 0;
+}
+
+// A plucked note of a few harmonics, dying away over its length.
+juce::AudioBuffer<float> pluck(int channels, int numSamples, double frequency, double sampleRate)
+{
+    juce::AudioBuffer<float> note(channels, numSamples);
+    for (int t = 0; t < numSamples; ++t)
+    {
+        const double time = t / sampleRate;
+        double value = 0.0;
+        for (int harmonic = 1; harmonic <= 5; ++harmonic)
+            value += std::sin(juce::MathConstants<double>::twoPi * frequency * harmonic * time) / harmonic;
+        const auto sample = (float)(0.3 * value * std::exp(-3.0 * time));
+        for (int c = 0; c < channels; ++c)
+            note.setSample(c, t, sample);
+    }
+    return note;
+}
+
+// Restores the processor's own choice of instruction set when a test that forced one ends.
+struct ForcedVectorArch
+{
+    explicit ForcedVectorArch(VectorArch arch) { overrideVectorArch(arch); }
+    ~ForcedVectorArch() { overrideVectorArch(std::nullopt); }
+};
 
 // Largest difference between output[t] and input[t - 512] over [start, end).
 float delayedError(const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int start,
@@ -45,7 +82,7 @@ TEST(PitchShifter, UnshiftedOutputIsTheInputDelayedBy512Samples)
     auto output = input;
 
     PitchShifter shifter;
-    shifter.preparePitchShifter(2);
+    prepare(shifter, 2);
     shift(shifter, output, 0.0f, 0.0f);
 
     // Nothing comes out before the first frame. After the fade-in the eight summed windows leave their ripple
@@ -70,13 +107,13 @@ TEST(PitchShifter, AHeldToneKeepsItsLevelAndPhaseForMinutes)
 
     auto unshifted = input;
     PitchShifter shifter;
-    shifter.preparePitchShifter(1);
+    prepare(shifter, 1);
     shift(shifter, unshifted, 0.0f, 0.0f);
     const auto error = delayedError(input, unshifted, 60 * oneSecond, 61 * oneSecond);
     EXPECT_LT(error, 0.5f * 1.0e-3f) << "60 dB below the tone's amplitude";
 
     auto fifthUp = input;
-    shifter.preparePitchShifter(1);
+    prepare(shifter, 1);
     shift(shifter, fifthUp, 7.0f, 7.0f);
     const auto firstLevel = rmsOver(fifthUp, oneSecond);
     ASSERT_GT(firstLevel, 0.1f);
@@ -91,7 +128,7 @@ TEST(PitchShifter, BlockSizeDoesNotChangeTheOutput)
     {
         auto output = input;
         PitchShifter shifter;
-        shifter.preparePitchShifter(2);
+        prepare(shifter, 2);
         shift(shifter, output, 7.0f, -5.0f, blockSize);
         if (blockSize == 512)
             reference = output;
@@ -102,15 +139,15 @@ TEST(PitchShifter, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
-TEST(PitchShifter, ResetRewindsThePositionsOnly)
+TEST(PitchShifter, RewindMovesThePositionsOnly)
 {
     PitchShifter shifter;
-    shifter.preparePitchShifter(2);
+    prepare(shifter, 2);
     auto audio = noise(2, 1000, 0.5f);
     shift(shifter, audio, 3.0f, 3.0f, 1000);
     ASSERT_NE(shifter.getInputWritePos(), 0);
 
-    shifter.resetPitchPositions();
+    shifter.rewind();
     EXPECT_EQ(shifter.getInputWritePos(), 0);
     EXPECT_EQ(shifter.getOutputWritePos(), 64);
     EXPECT_EQ(shifter.getOutputReadPos(), 0);
@@ -121,6 +158,26 @@ TEST(PitchShifter, ResetRewindsThePositionsOnly)
     silence.clear();
     shift(shifter, silence, 3.0f, 3.0f);
     EXPECT_GT(silence.getMagnitude(0, 64), 0.0f);
+}
+
+// After a reset the stage shifts as a freshly prepared one does, whatever it held.
+TEST(PitchShifter, ResetLeavesTheStageAsPrepared)
+{
+    const auto note = pluck(2, 20000, 330.0, 48000.0);
+    auto fresh = note;
+    PitchShifter freshShifter;
+    prepare(freshShifter, 2);
+    shift(freshShifter, fresh, 5.0f, -7.0f);
+
+    PitchShifter shifter;
+    prepare(shifter, 2);
+    auto before = noise(2, 7000, 0.5f);
+    shift(shifter, before, 12.0f, 3.0f, 333);
+    shifter.reset();
+    auto after = note;
+    shift(shifter, after, 5.0f, -7.0f);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(sameSamples(after, 0, fresh, 0, c, note.getNumSamples())) << "channel " << c;
 }
 
 TEST(PitchShifter, HannWindowIsSymmetricAndSumsToHalfItsSpan)
@@ -139,23 +196,60 @@ TEST(PitchShifter, HannWindowIsSymmetricAndSumsToHalfItsSpan)
     }
 }
 
-TEST(PitchShifter, WrapPhaseLandsInMinusPiToPi)
+// A note that follows silence is shifted sample for sample as a freshly prepared shifter shifts it, however
+// long ago and at whatever pitch the last sound was.
+TEST(PitchShifter, ANoteAfterSilenceSoundsAsInAFreshShifter)
 {
-    const float pi = juce::MathConstants<float>::pi;
-    const struct
+    constexpr double sampleRate = 48000.0;
+    const int noteLength = (int)sampleRate;
+    // Two seconds in, on a hop: the earlier note's frames have long ended and its last samples are read out.
+    const int secondNoteAt = 2 * 48000;
+    const auto note = pluck(2, noteLength, 220.0, sampleRate);
+
+    for (const float pitch : {7.0f, -12.0f})
     {
-        float phase;
-        float wrapped;
-    } cases[] = {{0.0f, 0.0f},
-                 {1.0f, 1.0f},
-                 {-1.0f, -1.0f},
-                 {3.5f, 3.5f - 2.0f * pi},
-                 {-3.5f, -3.5f + 2.0f * pi},
-                 {20.0f, 20.0f - 6.0f * pi},
-                 {-20.0f, -20.0f + 6.0f * pi},
-                 {pi, -pi}};
-    for (const auto& c : cases)
-        EXPECT_NEAR(PitchShifter::wrapPhase(c.phase), c.wrapped, 2.0e-6f) << c.phase;
+        juce::AudioBuffer<float> played(2, secondNoteAt + noteLength + PitchShifter::outputRingLength);
+        played.clear();
+        for (const int at : {2400, secondNoteAt})
+            for (int c = 0; c < 2; ++c)
+                played.copyFrom(c, at, note, c, 0, noteLength);
+        PitchShifter shifter;
+        prepare(shifter, 2);
+        shift(shifter, played, pitch, pitch);
+
+        juce::AudioBuffer<float> fresh(2, noteLength + PitchShifter::outputRingLength);
+        fresh.clear();
+        for (int c = 0; c < 2; ++c)
+            fresh.copyFrom(c, 0, note, c, 0, noteLength);
+        PitchShifter freshShifter;
+        prepare(freshShifter, 2);
+        shift(freshShifter, fresh, pitch, pitch);
+
+        ASSERT_GT(fresh.getRMSLevel(0, 0, fresh.getNumSamples()), 0.01f);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(sameSamples(played, secondNoteAt, fresh, 0, c, fresh.getNumSamples()))
+                << "pitch " << pitch << ", channel " << c;
+    }
+}
+
+// The SSE2 and AVX2 builds of the frame perform the same operations on every lane: they give the same floats.
+TEST(PitchShifter, EveryInstructionSetGivesTheSameSamples)
+{
+    if (chosenVectorArch() != VectorArch::avx2)
+        GTEST_SKIP() << "this processor runs SSE2 only";
+    const auto input = noise(2, 30000, 0.8f);
+    juce::AudioBuffer<float> outputs[2];
+    const VectorArch arches[] = {VectorArch::sse2, VectorArch::avx2};
+    for (int a = 0; a < 2; ++a)
+    {
+        const ForcedVectorArch forced(arches[a]);
+        outputs[a] = input;
+        PitchShifter shifter;
+        prepare(shifter, 2);
+        shift(shifter, outputs[a], 7.0f, -12.0f);
+    }
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(sameSamples(outputs[0], 0, outputs[1], 0, c, input.getNumSamples())) << "channel " << c;
 }
 
 // Through the whole plug-in: with the loop's own repeats and its filter sweep out of the way (mix and

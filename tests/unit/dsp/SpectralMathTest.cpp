@@ -6,105 +6,160 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace
 {
+using Lanes = xsimd::batch<float, xsimd::sse2>;
+constexpr int width = (int)Lanes::size;
+constexpr double pi = juce::MathConstants<double>::pi;
+
 bool sameBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Spectrum-like values over many magnitudes, the axes, both zeros and the exact values the angle's
-// reduction switches at.
+// A unit in the last place of a float of x's size.
+double ulpOf(double x)
+{
+    const auto f = (float)std::abs(x);
+    return (double)std::nextafter(f, INFINITY) - (double)f;
+}
+
+// Spectrum-like values over many magnitudes, the axes, both zeros and the edges of the angle's octants.
 std::vector<float> testValues()
 {
-    std::vector<float> values{0.0f,    -0.0f,   1.0f,    -1.0f,    0.4375f,
-                              0.6875f, 1.1875f, 2.4375f, 1.0e-30f, -3.0e20f};
+    std::vector<float> values{0.0f,        -0.0f,      1.0f,     -1.0f,   0.41421356f,
+                              0.41421357f, 2.4142136f, 1.0e-15f, -3.0e15f};
     juce::Random random(11);
     for (int exponent = -30; exponent <= 30; exponent += 3)
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 200; ++i)
             values.push_back(std::ldexp(2.0f * random.nextFloat() - 1.0f, exponent));
     return values;
 }
 
-TEST(SpectralMath, MagnitudeAndPhaseAreTheLibrarysBitForBit)
+// Every pair of values as (re, im), padded to whole vectors.
+void pairsOf(const std::vector<float>& values, std::vector<float>& re, std::vector<float>& im)
 {
-    const auto values = testValues();
-    std::vector<float> re, im;
     for (const auto x : values)
-        for (size_t j = 0; j < values.size(); j += 37)
+        for (size_t j = 0; j < values.size(); j += 7)
         {
             re.push_back(x);
             im.push_back(values[j]);
         }
-    std::vector<float> magnitudes(re.size()), phases(re.size());
-    SpectralMath::magnitudesAndPhases(re.data(), im.data(), magnitudes.data(), phases.data(), (int)re.size());
-
-    for (size_t k = 0; k < re.size(); ++k)
+    while (re.size() % width != 0)
     {
-        ASSERT_TRUE(sameBits(phases[k], std::atan2(im[k], re[k])))
-            << "atan2(" << im[k] << ", " << re[k] << ") = " << phases[k];
-        ASSERT_TRUE(sameBits(phases[k], SpectralMath::phase(re[k], im[k]))) << im[k] << ", " << re[k];
-        ASSERT_TRUE(sameBits(magnitudes[k], std::hypot(re[k], im[k])))
-            << "hypot(" << re[k] << ", " << im[k] << ")";
+        re.push_back(1.0f);
+        im.push_back(1.0f);
     }
 }
 
-TEST(SpectralMath, WrapMatchesTheDoublePrecisionFormula)
+// Runs a formula over the arrays a vector at a time and checks each lane against the same formula on that
+// lane's floats.
+template <typename Formula>
+void expectLanesMatchSingleValues(const std::vector<float>& a, const std::vector<float>& b, Formula formula)
+{
+    for (size_t k = 0; k < a.size(); k += width)
+    {
+        alignas(16) float vectorResult[width];
+        formula(Lanes::load_unaligned(a.data() + k), Lanes::load_unaligned(b.data() + k))
+            .store_aligned(vectorResult);
+        for (size_t lane = 0; lane < (size_t)width; ++lane)
+            ASSERT_TRUE(sameBits(vectorResult[lane], formula(a[k + lane], b[k + lane])))
+                << a[k + lane] << ", " << b[k + lane];
+    }
+}
+
+TEST(SpectralMath, AngleIsWithinAFewUnitsInTheLastPlace)
+{
+    std::vector<float> re, im;
+    pairsOf(testValues(), re, im);
+    for (size_t k = 0; k < re.size(); ++k)
+    {
+        const double expectedAngle = std::atan2((double)im[k], (double)re[k]);
+        // Along the negative real axis pi and -pi are the same angle; the origin's is 0.
+        const double angleError = std::remainder(SpectralMath::angle(re[k], im[k]) - expectedAngle, 2.0 * pi);
+        if (re[k] != 0.0f || im[k] != 0.0f)
+        {
+            ASSERT_LE(std::abs(angleError), 3.0 * ulpOf(expectedAngle) + 1.0e-44)
+                << "angle of " << re[k] << " + i " << im[k];
+        }
+    }
+    for (const float zero : {0.0f, -0.0f})
+        EXPECT_EQ(SpectralMath::angle(zero, -zero), 0.0f);
+}
+
+TEST(SpectralMath, VectorLanesGiveTheSingleValues)
+{
+    std::vector<float> re, im;
+    pairsOf(testValues(), re, im);
+    expectLanesMatchSingleValues(re, im, [](auto a, auto b) { return SpectralMath::angle(a, b); });
+
+    std::vector<float> phases, unused;
+    for (float p = -40.0f; p < 40.0f; p += 0.00731f)
+        phases.push_back(p);
+    while (phases.size() % width != 0)
+        phases.push_back(0.0f);
+    unused.assign(phases.size(), 0.0f);
+    expectLanesMatchSingleValues(phases, unused, [](auto p, auto) { return SpectralMath::wrapPhase(p); });
+    expectLanesMatchSingleValues(phases, unused,
+                                 [](auto p, auto)
+                                 {
+                                     decltype(p) s, c;
+                                     SpectralMath::sineAndCosine(p, s, c);
+                                     return s;
+                                 });
+    expectLanesMatchSingleValues(phases, unused,
+                                 [](auto p, auto)
+                                 {
+                                     decltype(p) s, c;
+                                     SpectralMath::sineAndCosine(p, s, c);
+                                     return c;
+                                 });
+}
+
+// The wrap is congruent to the phase to within float rounding, and lands in [-pi, pi] (give or take the
+// rounding of the phase's turn count), also right at the odd multiples of pi where the count changes; over
+// the phases the shifter wraps, a few turns either way, and beyond.
+TEST(SpectralMath, WrapIsCongruentAndWithinPlusOrMinusPi)
 {
     std::vector<float> phases;
-    for (float p = -1000.0f; p < 1000.0f; p += 0.0137f)
+    for (float p = -40.0f; p < 40.0f; p += 0.00137f)
         phases.push_back(p);
-    for (const float edge : {3.1415927f, -3.1415927f, 3.1415925f, -3.1415925f, 0.0f, -0.0f})
-        phases.push_back(edge);
-    constexpr double pi = juce::MathConstants<double>::pi;
-    // Every float within 4096 units in the last place of an odd multiple of pi up to 64: where the turn count
-    // changes, and where a quotient's rounding could move it.
-    for (int multiple = -21; multiple <= 21; multiple += 2)
+    for (int multiple = -11; multiple <= 11; multiple += 2)
     {
         float p = (float)(multiple * pi);
-        for (int step = 0; step < 4096; ++step)
-            p = std::nextafter(p, -1000.0f);
-        for (int step = 0; step < 8192; ++step, p = std::nextafter(p, 1000.0f))
+        for (int step = 0; step < 64; ++step)
+            p = std::nextafter(p, -100.0f);
+        for (int step = 0; step < 128; ++step, p = std::nextafter(p, 100.0f))
             phases.push_back(p);
     }
-    for (size_t k = 0; k < phases.size(); ++k)
+    for (const auto phase : phases)
     {
-        const double p = phases[k];
-        const auto expected = (float)(p - 2.0 * pi * std::floor((p + pi) / (2.0 * pi)));
-        ASSERT_TRUE(sameBits(SpectralMath::wrapPhase(phases[k]), expected)) << phases[k];
+        const auto wrapped = SpectralMath::wrapPhase(phase);
+        ASSERT_LE(std::abs(wrapped), (float)pi + 2.0e-6f) << phase;
+        const double turns = std::round(((double)phase - (double)wrapped) / (2.0 * pi));
+        ASSERT_NEAR((double)wrapped, (double)phase - 2.0 * pi * turns, 4.0e-7) << phase;
     }
 }
 
 // The spectrum is rebuilt from its polar form after the phases are accumulated: an error here is not kept,
-// but it must stay at the level of float rounding (a few parts in 10^8 of the magnitude) over the whole
-// range the wrapped phases take, and the array form must agree with the single values.
-TEST(SpectralMath, PolarFormIsWithinFloatRounding)
+// but it must stay at the level of float rounding over the range the wrapped phases take and beyond.
+TEST(SpectralMath, SineAndCosineAreWithinFloatRounding)
 {
-    std::vector<float> phases, magnitudes;
-    for (float p = -3.5f; p < 3.5f; p += 1.0e-4f)
+    for (float p = -20.0f; p < 20.0f; p += 1.0e-4f)
     {
-        phases.push_back(p);
-        magnitudes.push_back(1.0f);
+        float s, c;
+        SpectralMath::sineAndCosine(p, s, c);
+        ASSERT_NEAR(c, std::cos((double)p), 1.2e-7) << "cos " << p;
+        ASSERT_NEAR(s, std::sin((double)p), 1.2e-7) << "sin " << p;
     }
     for (const float edge : {0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, -3.1415927f, 0.7853982f})
     {
-        phases.push_back(edge);
-        magnitudes.push_back(1.0f);
-    }
-    std::vector<float> re(phases.size()), im(phases.size());
-    SpectralMath::polarToCartesian(magnitudes.data(), phases.data(), re.data(), im.data(),
-                                   (int)phases.size());
-
-    for (size_t k = 0; k < phases.size(); ++k)
-    {
-        ASSERT_NEAR(re[k], std::cos((double)phases[k]), 1.2e-7) << "cos " << phases[k];
-        ASSERT_NEAR(im[k], std::sin((double)phases[k]), 1.2e-7) << "sin " << phases[k];
-        ASSERT_TRUE(sameBits(re[k], SpectralMath::cosine(phases[k])) &&
-                    sameBits(im[k], SpectralMath::sine(phases[k])))
-            << phases[k];
+        float s, c;
+        SpectralMath::sineAndCosine(edge, s, c);
+        EXPECT_NEAR(c, std::cos((double)edge), 1.2e-7) << "cos " << edge;
+        EXPECT_NEAR(s, std::sin((double)edge), 1.2e-7) << "sin " << edge;
     }
 }
 } // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "FrameTransform.h"
+
+// One channel's frame of the pitch shifter: the last 512 inputs under the analysis window, their spectrum's
+// phases advanced by the shift ratio, transformed back, stretched by the inverse ratio and added into the
+// output ring. Everything the frame reads and writes is named here as plain pointers and values, so that the
+// per-architecture kernels touch no shared inline code (see VectorArch.h).
+struct PitchFrameJob
+{
+    // The input ring, its even and its odd positions apart (256 each), and half the position of the frame's
+    // oldest sample in it (a whole number of vectors).
+    const float* inputEven;
+    const float* inputOdd;
+    int oldestHalf;
+    // The square root of the analysis window at the frame's even and odd samples.
+    const float* windowEven;
+    const float* windowOdd;
+
+    // Per bin (FrameTransform::paddedBins), the channel's own: the phase the last frame measured, and the
+    // output phase's offset from the ratio times it, as a whole number of 64ths of a turn (in [-32, 32]) and
+    // what ratio changes have added.
+    float* lastPhase;
+    float* outputSixtyFourths;
+    float* outputOffset;
+    // Per bin: the advance its centre frequency makes over a hop, 2 pi k/8, as an angle in [-pi, pi], and the
+    // whole turns taken off it to get there.
+    const float* expectedAdvance;
+    const float* expectedAdvanceTurns;
+    // The ratio, r/64 (r whole), r itself, and the ratio's change since the channel's last frame (the old
+    // less the new).
+    float ratio;
+    float hopRatio;
+    float ratioChange;
+
+    // Per output sample of the stretched frame (padded with zero weights to a whole number of vectors): where
+    // it reads the transformed frame (two positions in `frame`, below and above, and the fraction towards the
+    // upper) and the weight it is added with.
+    const int* lowerIndex;
+    const int* upperIndex;
+    const float* fraction;
+    const float* weight;
+    int length;
+
+    // The output ring (ringLength samples, with a vector's room after them that is never read) and where the
+    // frame's first sample goes.
+    float* outputRing;
+    int ringLength;
+    int writePos;
+
+    FrameTransform* transform;
+    // Working room: the frame, even samples then odd (FrameTransform::size), and its spectrum
+    // (FrameTransform::paddedBins each).
+    float* frame;
+    float* spectrumRe;
+    float* spectrumIm;
+};
+
+// Runs the frame. A frame whose every sample is zero adds nothing and puts the channel's phases back to zero,
+// as prepare leaves them: whatever follows silence is shifted as it would be by a fresh shifter.
+template <class Arch> void runPitchFrame(const PitchFrameJob& job) noexcept;
+
+extern template void runPitchFrame<Sse2>(const PitchFrameJob&) noexcept;
+extern template void runPitchFrame<Avx2>(const PitchFrameJob&) noexcept;

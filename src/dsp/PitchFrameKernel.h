@@ -1,0 +1,153 @@
+#pragma once
+
+// The pitch frame's kernel, for the per-architecture files that instantiate it (see VectorArch.h).
+
+#include "FrameTransformKernel.h"
+#include "PitchFrame.h"
+#include "SpectralMath.h"
+
+#include <type_traits>
+#include <utility>
+
+namespace PitchFrameKernel
+{
+template <class Arch> using Lanes = xsimd::batch<float, Arch>;
+
+// source[index[i]] in lane i. xsimd's batch gather reads the lanes one by one through memory: AVX2 has a
+// gather instruction, which its kernel reaches; SSE2 builds the vector from the lanes' loads.
+template <class Arch, size_t... lane>
+Lanes<Arch> gatherLanes(const float* source, const int* index, std::index_sequence<lane...>) noexcept
+{
+    if constexpr (std::is_same_v<Arch, Avx2>)
+        return xsimd::kernel::gather<Arch>(source, xsimd::batch<int32_t, Arch>::load_unaligned(index),
+                                           Arch{});
+    else
+        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, source[index[lane]]...);
+}
+
+template <class Arch> Lanes<Arch> gatherLanes(const float* source, const int* index) noexcept
+{
+    return gatherLanes<Arch>(source, index, std::make_index_sequence<Lanes<Arch>::size>());
+}
+
+// The windowed frame, even and odd samples apart; whether any of it is not zero.
+template <class Arch> bool windowFrame(const PitchFrameJob& job) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    constexpr int halfSize = FrameTransform::half;
+    auto nonzero = L(0.0f) != L(0.0f);
+    // The oldest sample is a whole number of vectors into the ring, so each vector reads within one wrap.
+    for (int m = 0; m < halfSize; m += width)
+    {
+        const int at = (job.oldestHalf + m) & (halfSize - 1);
+        const auto even = L::load_unaligned(job.inputEven + at) * L::load_unaligned(job.windowEven + m);
+        const auto odd = L::load_unaligned(job.inputOdd + at) * L::load_unaligned(job.windowOdd + m);
+        even.store_unaligned(job.frame + m);
+        odd.store_unaligned(job.frame + halfSize + m);
+        nonzero = nonzero | (even != L(0.0f)) | (odd != L(0.0f));
+    }
+    return xsimd::any(nonzero);
+}
+
+// Each bin's measured advance over a hop, unwrapped around the advance its centre frequency implies, is
+// scaled by the ratio and accumulated into the output phase, and the bin turned to that phase.
+//
+// The sum is kept in a form that rounds nothing it keeps. With the exact turn the scaled expected advance
+// makes, 2 pi (k r mod 512)/512, the output phase after a frame is the ratio times the measured phase plus
+// 2 pi/64 times a whole number: r times the turns taken off the expected advance and off the deviation,
+// summed over the frames modulo 64. Only a change of ratio adds anything else, (old - new ratio) times the
+// last phase, once. A held tone so keeps its phase for as long as it is held, at any ratio; and since the
+// bin already stands at its measured phase, it is turned by the difference, with no square root for its
+// magnitude (and not at all at a ratio of 1).
+template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    constexpr float sixtyFourthOfTurn = 0.0981747704247f;
+    if (job.ratioChange != 0.0f)
+    {
+        const L change(job.ratioChange);
+        for (int k = 0; k < FrameTransform::paddedBins; k += width)
+        {
+            const auto offset =
+                L::load_unaligned(job.outputOffset + k) + change * L::load_unaligned(job.lastPhase + k);
+            SpectralMath::wrapPhase(offset).store_unaligned(job.outputOffset + k);
+        }
+    }
+
+    const L ratioLessOne(job.ratio - 1.0f), hopRatio(job.hopRatio);
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        const auto re = L::load_unaligned(job.spectrumRe + k);
+        const auto im = L::load_unaligned(job.spectrumIm + k);
+        const auto phase = SpectralMath::angle(re, im);
+        const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_unaligned(job.lastPhase + k) -
+                                                               L::load_unaligned(job.expectedAdvance + k));
+        auto sixtyFourths = L::load_unaligned(job.outputSixtyFourths + k) +
+                            hopRatio * (L::load_unaligned(job.expectedAdvanceTurns + k) - deviationTurns);
+        sixtyFourths =
+            sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
+        const auto turn =
+            SpectralMath::wrapPhase(ratioLessOne * phase + L::load_unaligned(job.outputOffset + k) +
+                                    sixtyFourths * L(sixtyFourthOfTurn));
+        phase.store_unaligned(job.lastPhase + k);
+        sixtyFourths.store_unaligned(job.outputSixtyFourths + k);
+        L sine, cosine;
+        SpectralMath::sineAndCosine(turn, sine, cosine);
+        (re * cosine - im * sine).store_unaligned(job.spectrumRe + k);
+        (re * sine + im * cosine).store_unaligned(job.spectrumIm + k);
+    }
+}
+
+// Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on.
+template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int end, float* ring) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    for (int j = first; j < end; j += width)
+    {
+        const auto lower = gatherLanes<Arch>(job.frame, job.lowerIndex + j);
+        const auto upper = gatherLanes<Arch>(job.frame, job.upperIndex + j);
+        const auto sample = (lower + L::load_unaligned(job.fraction + j) * (upper - lower)) *
+                            L::load_unaligned(job.weight + j);
+        float* out = ring + (j - first);
+        (L::load_unaligned(out) + sample).store_unaligned(out);
+    }
+}
+
+// Zero, as prepare leaves them.
+template <class Arch> void clearPhases(const PitchFrameJob& job) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        L(0.0f).store_unaligned(job.lastPhase + k);
+        L(0.0f).store_unaligned(job.outputSixtyFourths + k);
+        L(0.0f).store_unaligned(job.outputOffset + k);
+    }
+}
+} // namespace PitchFrameKernel
+
+template <class Arch> void runPitchFrame(const PitchFrameJob& job) noexcept
+{
+    using namespace PitchFrameKernel;
+    if (!windowFrame<Arch>(job))
+    {
+        // A silent frame's spectrum is zero, and so is what it would add.
+        clearPhases<Arch>(job);
+        return;
+    }
+    job.transform->forward<Arch>(job.frame, job.frame + FrameTransform::half, job.spectrumRe, job.spectrumIm);
+    advancePhases<Arch>(job);
+    job.transform->inverse<Arch>(job.spectrumRe, job.spectrumIm, job.frame, job.frame + FrameTransform::half);
+
+    // Stretching the frame by the inverse ratio turns the scaled phase advance into a change of pitch. The
+    // ring's write position is a whole number of hops, so only the last vector before the end of the ring
+    // or the frame can reach past either: into the ring's spare room, or over samples it adds zero to.
+    const int untilWrap = job.ringLength - job.writePos;
+    const int beforeWrap = job.length < untilWrap ? job.length : untilWrap;
+    stretchInto<Arch>(job, 0, beforeWrap, job.outputRing + job.writePos);
+    stretchInto<Arch>(job, beforeWrap, job.length, job.outputRing);
+}

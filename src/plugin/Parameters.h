@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BlockParameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -51,3 +53,17 @@ inline constexpr const char* parameterStateType = "MoonsiftSettingsState";
 // reportSteps: whether the integer parameters tell the host they move in whole steps (see
 // SteppedParameter for the format that must not be told).
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool reportSteps);
+
+// The delay loop's parameters for a block, each taken by its ID from plainValue (a parameter's value in its
+// own units), wherever the caller keeps them.
+template <typename PlainValue> BlockParameters readBlockParameters(PlainValue&& plainValue)
+{
+    BlockParameters p;
+    p.balance = plainValue(ParameterIds::balance);
+    p.delay = plainValue(ParameterIds::delay);
+    p.feedback = plainValue(ParameterIds::feedback);
+    p.mix = plainValue(ParameterIds::mix);
+    p.lfo = plainValue(ParameterIds::lfo);
+    p.frequency = plainValue(ParameterIds::frequency);
+    return p;
+}

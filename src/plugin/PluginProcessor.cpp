@@ -1,9 +1,9 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
+#include "dsp/EchoTail.h"
 #include "editor/PluginEditor.h"
 #include "state/SavedState.h"
-#include "dsp/EchoTail.h"
 
 #include <cmath>
 #include <cstring>
@@ -84,13 +84,7 @@ void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce
 
     pitchShifter.setPitches(readParameter(ParameterIds::pitchLeft), readParameter(ParameterIds::pitchRight));
 
-    BlockParameters block;
-    block.balance = readParameter(ParameterIds::balance);
-    block.delay = readParameter(ParameterIds::delay);
-    block.feedback = readParameter(ParameterIds::feedback);
-    block.mix = readParameter(ParameterIds::mix);
-    block.lfo = readParameter(ParameterIds::lfo);
-    block.frequency = readParameter(ParameterIds::frequency);
+    const auto block = readBlockParameters([this](const char* id) { return readParameter(id); });
 
     auto* left = numIn > 0 ? buffer.getWritePointer(0) : nullptr;
     auto* right = numIn > 1 ? buffer.getWritePointer(1) : nullptr;
@@ -120,11 +114,7 @@ double MoonsiftAudioProcessor::getTailLengthSeconds() const
     // has passed would cut them off. The wrappers ask whenever the host does and have no way to announce a
     // change, so the tail is worked out afresh from the settings in force at every question: a few reads
     // of atomic values and a logarithm, safe on any thread.
-    BlockParameters settings;
-    settings.balance = readParameter(ParameterIds::balance);
-    settings.delay = readParameter(ParameterIds::delay);
-    settings.feedback = readParameter(ParameterIds::feedback);
-    settings.mix = readParameter(ParameterIds::mix);
+    const auto settings = readBlockParameters([this](const char* id) { return readParameter(id); });
     return EchoTail::secondsUntilSilent(settings, getSampleRate());
 }
 

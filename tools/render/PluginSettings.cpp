@@ -161,12 +161,5 @@ std::optional<BlockParameters> PluginSettings::loopSettings() const
 {
     if (!isMoonsift)
         return std::nullopt;
-    BlockParameters settings;
-    settings.balance = plainValue(ParameterIds::balance);
-    settings.delay = plainValue(ParameterIds::delay);
-    settings.feedback = plainValue(ParameterIds::feedback);
-    settings.mix = plainValue(ParameterIds::mix);
-    settings.lfo = plainValue(ParameterIds::lfo);
-    settings.frequency = plainValue(ParameterIds::frequency);
-    return settings;
+    return readBlockParameters([this](const char* id) { return plainValue(id); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageThreadPause.h"
 #include "Parameters.h"
 #include "Readouts.h"
 #include "dsp/BlockParameters.h"
@@ -14,6 +15,10 @@
 // runs the pitch shifter and the delay loop.
 class MoonsiftAudioProcessor : public juce::AudioProcessor
 {
+    // The first member, so the last to go: the destructor begins the pause, and every other member is
+    // destroyed while it lasts.
+    MessageThreadPause teardownPause;
+
 public:
     MoonsiftAudioProcessor();
     ~MoonsiftAudioProcessor() override;

@@ -70,3 +70,13 @@ target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
 if(WIN32)
     include(WindowsModule)
 endif()
+
+# A sanitized plug-in takes the sanitizers' runtime from the sanitized host that loads it (the host tests,
+# the render tool, JUCE's LV2 description writer), so its library may leave those symbols undefined.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach(format IN ITEMS VST3 LV2)
+        if(TARGET Moonsift_${format})
+            target_link_options(Moonsift_${format} PRIVATE "-Wl,-z,undefs")
+        endif()
+    endforeach()
+endif()

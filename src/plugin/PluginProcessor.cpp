@@ -49,7 +49,13 @@ MoonsiftAudioProcessor::MoonsiftAudioProcessor()
     setLatencySamples(shifterLatency);
 }
 
-MoonsiftAudioProcessor::~MoonsiftAudioProcessor() = default;
+MoonsiftAudioProcessor::~MoonsiftAudioProcessor()
+{
+    // A host may free the instance on its own thread while the plug-in's message thread is inside the
+    // parameter tree's timer, which reads the tree: let that callback end, and start no other, before the
+    // members go.
+    teardownPause.begin();
+}
 
 const juce::String MoonsiftAudioProcessor::getName() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorConnection.h"
+#include "MessageThreadPause.h"
 #include "Parameters.h"
 #include "Readouts.h"
 #include "dsp/BlockParameters.h"
@@ -16,6 +17,10 @@
 // connection.
 class MoonsiftAudioProcessor : public juce::AudioProcessor, private EditorConnection
 {
+    // The first member, so the last to go: the destructor begins the pause, and every other member is
+    // destroyed while it lasts.
+    MessageThreadPause teardownPause;
+
 public:
     MoonsiftAudioProcessor();
     ~MoonsiftAudioProcessor() override;

@@ -4,7 +4,9 @@
 
 #include <memory>
 
-// Loads a built plug-in bundle the way a DAW does, through JUCE's plug-in hosting.
+// Loads a built plug-in bundle the way a DAW does, through JUCE's plug-in hosting: a VST3 module by its
+// path, an LV2 bundle by the URI its manifest gives, so that no installed copy and no other plug-in can
+// stand in for the build.
 struct HostedPlugin
 {
     juce::PluginDescription description;
@@ -12,10 +14,7 @@ struct HostedPlugin
     juce::String error;
 };
 
-// The bundle's first plug-in, created for the given rate and block size. On failure the instance is null
-// and error says why.
-HostedPlugin loadPlugin(juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier,
-                        double sampleRate, int blockSize);
-
-// The URI of the one plug-in in an LV2 bundle folder, found by scanning the folder that holds it.
-juce::String findLv2Identifier(juce::AudioPluginFormat& format, const juce::File& bundle);
+// The bundle's plug-in, created for the given rate and block size. On failure the instance is null and
+// error says why, naming the plug-in that was found.
+HostedPlugin loadPlugin(juce::AudioPluginFormat& format, const juce::String& bundlePath, double sampleRate,
+                        int blockSize);

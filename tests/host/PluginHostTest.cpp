@@ -68,17 +68,21 @@ RunResult runOneSecond(juce::AudioPluginInstance& plugin)
 class HostedFormat : public ::testing::TestWithParam<const char*>
 {
 protected:
+    // One format for the whole test: a second instance may be loaded while the first still lives.
+    void SetUp() override
+    {
+        if (isVst3())
+            formatUnderTest = std::make_unique<juce::VST3PluginFormat>();
+        else
+            formatUnderTest = std::make_unique<juce::LV2PluginFormat>();
+    }
+
+    bool isVst3() const { return juce::String(GetParam()) == "VST3"; }
+
     HostedPlugin load()
     {
-        const juce::String format = GetParam();
-        if (format == "VST3")
-        {
-            formatUnderTest = std::make_unique<juce::VST3PluginFormat>();
-            return loadPlugin(*formatUnderTest, MOONSIFT_VST3_PATH, sampleRate, blockSize);
-        }
-        formatUnderTest = std::make_unique<juce::LV2PluginFormat>();
-        const auto identifier = findLv2Identifier(*formatUnderTest, juce::File(MOONSIFT_LV2_PATH));
-        return loadPlugin(*formatUnderTest, identifier, sampleRate, blockSize);
+        return loadPlugin(*formatUnderTest, isVst3() ? MOONSIFT_VST3_PATH : MOONSIFT_LV2_PATH, sampleRate,
+                          blockSize);
     }
 
     std::unique_ptr<juce::AudioPluginFormat> formatUnderTest;
@@ -124,12 +128,14 @@ TEST_P(HostedFormat, ShowsTheElevenParametersInOrder)
     }
 
     auto* delay = parameterNamed(*hosted.instance, "Delay");
+    ASSERT_NE(delay, nullptr);
     EXPECT_NEAR(delay->getDefaultValue(), (0.6f - 0.4f) / 1.6f, 1e-6f);
     if (juce::String(GetParam()) == "VST3")
     {
         // Only VST3 asks the plug-in for its value texts; an LV2 host formats the numbers itself.
         EXPECT_EQ(delay->getText(delay->getDefaultValue(), 100), "0.60");
         auto* pitch = parameterNamed(*hosted.instance, "PitchLeft");
+        ASSERT_NE(pitch, nullptr);
         EXPECT_EQ(pitch->getText(pitch->getDefaultValue(), 100), "7");
         EXPECT_EQ(pitch->getText(0.0f, 100), "-12");
     }
@@ -139,6 +145,8 @@ TEST_P(HostedFormat, StateSavedByOneInstanceRestoresInAnother)
 {
     auto first = load();
     ASSERT_NE(first.instance, nullptr) << first.error;
+    for (const auto* name : {"Delay", "PitchRight"})
+        ASSERT_NE(parameterNamed(*first.instance, name), nullptr) << name;
     parameterNamed(*first.instance, "Delay")->setValueNotifyingHost(1.0f);
     parameterNamed(*first.instance, "PitchRight")->setValueNotifyingHost(0.0f);
     // Some formats hand parameter changes to the plug-in with the next block, as a host's automation does.

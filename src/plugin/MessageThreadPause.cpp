@@ -1,0 +1,7 @@
+#include "MessageThreadPause.h"
+
+void MessageThreadPause::begin()
+{
+    if (!lock.has_value() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        lock.emplace();
+}

@@ -11,46 +11,44 @@
 
 namespace
 {
-juce::AudioBuffer<float> storedRender(const golden::GoldenCase& goldenCase)
+// Each case's stored render, checked to be whole, and the current build's render of the same case.
+class GoldenRender : public ::testing::TestWithParam<golden::GoldenCase>
 {
-    double storedRate = 0.0;
-    auto reference = golden::read(
-        golden::fixtureFile(juce::File(MOONSIFT_TEST_FIXTURES_DIR).getChildFile("golden"), goldenCase),
-        storedRate);
-    EXPECT_EQ(storedRate, goldenCase.sampleRate);
-    return reference;
-}
+protected:
+    void SetUp() override
+    {
+        double storedRate = 0.0;
+        stored = golden::read(
+            golden::fixtureFile(juce::File(MOONSIFT_TEST_FIXTURES_DIR).getChildFile("golden"), GetParam()),
+            storedRate);
+        EXPECT_EQ(storedRate, GetParam().sampleRate);
+        ASSERT_EQ(stored.getNumChannels(), 2) << "missing or unreadable fixture";
+        ASSERT_EQ(stored.getNumSamples(), golden::renderLength(GetParam()));
+        rendered = golden::render(GetParam());
+    }
 
-class ToneGoldenRender : public ::testing::TestWithParam<golden::GoldenCase>
+    juce::AudioBuffer<float> stored;
+    juce::AudioBuffer<float> rendered;
+};
+
+class ToneGoldenRender : public GoldenRender
 {
 };
 
 TEST_P(ToneGoldenRender, MatchesTheStoredWaveformWithin50dB)
 {
-    const auto& goldenCase = GetParam();
-    const auto reference = storedRender(goldenCase);
-    ASSERT_EQ(reference.getNumChannels(), 2) << "missing or unreadable fixture";
-    ASSERT_EQ(reference.getNumSamples(), golden::renderLength(goldenCase));
-
-    const auto rendered = golden::render(goldenCase);
     for (int channel = 0; channel < 2; ++channel)
-        expectations::expectSameWaveform(rendered, reference, channel);
+        expectations::expectSameWaveform(rendered, stored, channel);
 }
 
-class RichGoldenRender : public ::testing::TestWithParam<golden::GoldenCase>
+class RichGoldenRender : public GoldenRender
 {
 };
 
 TEST_P(RichGoldenRender, SoundsLikeTheStoredRender)
 {
-    const auto& goldenCase = GetParam();
-    const auto reference = storedRender(goldenCase);
-    ASSERT_EQ(reference.getNumChannels(), 2) << "missing or unreadable fixture";
-    ASSERT_EQ(reference.getNumSamples(), golden::renderLength(goldenCase));
-
-    const auto rendered = golden::render(goldenCase);
     for (int channel = 0; channel < 2; ++channel)
-        expectations::expectSoundsAlike(rendered, reference, channel, goldenCase.sampleRate);
+        expectations::expectSoundsAlike(rendered, stored, channel, GetParam().sampleRate);
 }
 
 std::string caseName(const ::testing::TestParamInfo<golden::GoldenCase>& tested)

@@ -2,11 +2,11 @@
 // stereo, 512-sample blocks, default parameters. The whole block is measured in SignalEngineBenchmark.cpp.
 
 #include "BenchmarkSignals.h"
-#include "plugin/Parameters.h"
-#include "plugin/PluginProcessor.h"
 #include "dsp/LoopFilter.h"
 #include "dsp/PingPongDelay.h"
 #include "dsp/PitchShifter.h"
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +55,7 @@ BENCHMARK(pitchShifter);
 void delayLoop(benchmark::State& state)
 {
     PingPongDelay loop;
-    loop.prepare(sampleRate, channels);
+    loop.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)channels});
     loop.setParameters(BlockParameters{});
     const auto input = noiseBlock();
     auto block = input;
@@ -73,7 +73,7 @@ BENCHMARK(delayLoop);
 void loopFilter(benchmark::State& state)
 {
     LoopFilter filter;
-    filter.prepare(sampleRate);
+    filter.prepare({sampleRate, (juce::uint32)blockSize, 2});
     const BlockParameters defaults;
     filter.setLfo(defaults.lfo);
     filter.setFrequency(defaults.frequency);

@@ -56,10 +56,10 @@ juce::IIRCoefficients coefficientsOf(float b0, float a1, float a2) noexcept
 }
 } // namespace
 
-void LoopFilter::prepare(double newSampleRate)
+void LoopFilter::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    jassert(newSampleRate > 0.0);
-    sampleRate = newSampleRate;
+    jassert(spec.sampleRate > 0.0);
+    sampleRate = spec.sampleRate;
     inverseSampleRate = 1.0f / (float)sampleRate;
     risingCoefficient = envelopeCoefficient(risingTime, inverseSampleRate);
     fallingCoefficient = envelopeCoefficient(fallingTime, inverseSampleRate);

@@ -4,6 +4,7 @@
 #include "VectorArch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -14,7 +15,7 @@ class LoopFilter
 {
 public:
     // Fixes the rates the envelope and the LFO run at, and resets.
-    void prepare(double sampleRate);
+    void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Clears the filters, the envelope and the LFO.
     void reset() noexcept;

@@ -19,14 +19,14 @@ void writeToLine(float* line, int lineLength, int at, const float* values, int n
 }
 } // namespace
 
-void PingPongDelay::prepare(double newSampleRate, int)
+void PingPongDelay::prepare(const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate;
+    sampleRate = spec.sampleRate;
     const float lineSamples = lineSeconds * (float)sampleRate;
     delayLength = lineSamples > 0.0f ? (int)lineSamples + 1 : 1;
     delayLine.setSize(loopChannels, delayLength);
     arch = chosenVectorArch();
-    loopFilter.prepare(sampleRate);
+    loopFilter.prepare(spec);
     reset();
 }
 

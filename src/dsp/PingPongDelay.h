@@ -6,6 +6,7 @@
 #include "VectorArch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
@@ -15,8 +16,8 @@
 class PingPongDelay
 {
 public:
-    // Sizes the lines for five seconds at sampleRate, and resets.
-    void prepare(double sampleRate, int numChannels);
+    // Sizes the lines for five seconds at the spec's rate, and resets. Only channels 0 and 1 have lines.
+    void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Clears the lines and the loop filter.
     void reset() noexcept;

@@ -66,9 +66,10 @@ void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 {
     setLatencySamples(shifterLatency);
     preparedChannels = getTotalNumInputChannels();
-    pitchShifter.prepare(
-        {sampleRate, (juce::uint32)juce::jmax(0, samplesPerBlock), (juce::uint32)preparedChannels});
-    delayLoop.prepare(sampleRate, preparedChannels);
+    const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32)juce::jmax(0, samplesPerBlock),
+                                      (juce::uint32)preparedChannels};
+    pitchShifter.prepare(spec);
+    delayLoop.prepare(spec);
     reloadSettings();
 }
 

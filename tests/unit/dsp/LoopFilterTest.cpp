@@ -18,7 +18,7 @@ constexpr float restingCentre = 750.0f;
 LoopFilter preparedFilter(double sampleRate, float lfo = 0.0f, float rate = 0.0f)
 {
     LoopFilter filter;
-    filter.prepare(sampleRate);
+    filter.prepare({sampleRate, 512, 2});
     filter.setLfo(lfo);
     filter.setFrequency(rate);
     return filter;

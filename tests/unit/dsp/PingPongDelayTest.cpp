@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Parameters.h"
 #include "ReferenceEngine.h"
 #include "dsp/VectorArch.h"
+#include "plugin/Parameters.h"
 
 #include <cmath>
 #include <random>
@@ -76,7 +76,7 @@ TEST(PingPongDelay, LineHoldsFiveSecondsAndOneSampleAndWraps)
     for (const auto& c : cases)
     {
         PingPongDelay loop;
-        loop.prepare(c.sampleRate, 2);
+        loop.prepare({c.sampleRate, 512, 2});
         loop.setParameters(BlockParameters{});
         EXPECT_EQ(loop.getDelayLength(), c.length);
         EXPECT_EQ(loop.getDelayWritePos(), 0);
@@ -199,7 +199,7 @@ LoopRun runLoop(LoopRun run, VectorArch arch, float delay, int blockLength)
     const bool stereo = !run.right.empty();
     overrideVectorArch(arch);
     PingPongDelay loop;
-    loop.prepare(8000.0, stereo ? 2 : 1);
+    loop.prepare({8000.0, 512, stereo ? 2u : 1u});
     overrideVectorArch(std::nullopt);
     BlockParameters p;
     p.delay = delay;
@@ -278,7 +278,7 @@ TEST(PingPongDelay, SoundsAsTheReferenceLoop)
         const ReferenceSettings settings{0.0f,       0.0f,  c.balance, c.delay,
                                          c.feedback, c.mix, c.lfo,     c.frequency};
         PingPongDelay loop;
-        loop.prepare(c.sampleRate, 2);
+        loop.prepare({c.sampleRate, 512, 2});
         BlockParameters p;
         p.balance = c.balance;
         p.delay = c.delay;

@@ -34,8 +34,8 @@ struct LowerHalf
 // Transposes a square of rows (as many as there are lanes) in place: row i lane j becomes row j lane i.
 // Interleaving neighbours' lanes, then neighbouring pairs of lanes, transposes each group of four lanes; with
 // eight lanes (where the interleaves stay within each half) the halves are then exchanged between row j and
-// row j + 4.
-template <class Arch> void transposeSquare(Lanes<Arch>* rows) noexcept
+// row j + 4. Inlined, as the sixteen-point steps are, so that the rows stay in registers.
+template <class Arch> inline __attribute__((always_inline)) void transposeSquare(Lanes<Arch>* rows) noexcept
 {
     using L = Lanes<Arch>;
     using Pairs = xsimd::batch<double, Arch>;

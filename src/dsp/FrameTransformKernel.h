@@ -34,8 +34,8 @@ struct LowerHalf
 // Transposes a square of rows (as many as there are lanes) in place: row i lane j becomes row j lane i.
 // Interleaving neighbours' lanes, then neighbouring pairs of lanes, transposes each group of four lanes; with
 // eight lanes (where the interleaves stay within each half) the halves are then exchanged between row j and
-// row j + 4.
-template <class Arch> void transposeSquare(Lanes<Arch>* rows) noexcept
+// row j + 4. Inlined, as the sixteen-point steps are, so that the rows stay in registers.
+template <class Arch> inline __attribute__((always_inline)) void transposeSquare(Lanes<Arch>* rows) noexcept
 {
     using L = Lanes<Arch>;
     using Pairs = xsimd::batch<double, Arch>;
@@ -106,10 +106,11 @@ void transformFour(Lanes<Arch>& ar, Lanes<Arch>& ai, Lanes<Arch>& br, Lanes<Arch
 
 // The forward transform of sixteen points, one transform per lane, in natural order: point n = j + 4 m goes
 // through a transform of four over m, a turn by j k1 sixteenths, and a transform of four over j, which gives
-// output k1 + 4 k2. Each step holds only four points at once.
+// output k1 + 4 k2. Each step holds only four points at once. Inlined, so that its points pass through
+// registers rather than through the caller's arrays.
 template <class Arch>
-void transformSixteen(const Lanes<Arch>* inRe, const Lanes<Arch>* inIm, Lanes<Arch>* outRe,
-                      Lanes<Arch>* outIm) noexcept
+inline __attribute__((always_inline)) void transformSixteen(const Lanes<Arch>* inRe, const Lanes<Arch>* inIm,
+                                                            Lanes<Arch>* outRe, Lanes<Arch>* outIm) noexcept
 {
     Lanes<Arch> turnedRe[16], turnedIm[16];
     for (int j = 0; j < 4; ++j)

@@ -17,9 +17,9 @@ struct PitchFrameJob
     const float* windowEven;
     const float* windowOdd;
 
-    // Per bin (FrameTransform::paddedBins), the channel's own: the phase the last frame measured, and the
-    // output phase's offset from the ratio times it, as a whole number of 64ths of a turn (in [-32, 32]) and
-    // what ratio changes have added.
+    // Per bin (FrameTransform::paddedBins, each array aligned to a vector of eight), the channel's own: the
+    // phase the last frame measured, and the output phase's offset from the ratio times it, as a whole number
+    // of 64ths of a turn (in [-32, 32]) and what ratio changes have added.
     float* lastPhase;
     float* outputSixtyFourths;
     float* outputOffset;
@@ -50,7 +50,7 @@ struct PitchFrameJob
 
     FrameTransform* transform;
     // Working room: the frame, even samples then odd (FrameTransform::size), and its spectrum
-    // (FrameTransform::paddedBins each).
+    // (FrameTransform::paddedBins each, aligned as the bin arrays above).
     float* frame;
     float* spectrumRe;
     float* spectrumIm;

@@ -76,27 +76,50 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         }
     }
 
+    // Held in locals: stores through the job's pointers could otherwise change the pointers themselves, as
+    // far as the compiler knows, and each would be read again for every vector.
+    float* const __restrict spectrumRe = job.spectrumRe;
+    float* const __restrict spectrumIm = job.spectrumIm;
+    float* const __restrict lastPhase = job.lastPhase;
+    float* const __restrict outputSixtyFourths = job.outputSixtyFourths;
+    const float* const __restrict outputOffset = job.outputOffset;
+    const float* const __restrict expectedAdvance = job.expectedAdvance;
+    const float* const __restrict expectedAdvanceTurns = job.expectedAdvanceTurns;
+    // Between the transforms the frame is free: it holds each bin's measured phase, then its turn. A bin's
+    // work is one long chain of dependent steps; run as three loops of shorter chains, the processor keeps
+    // many more bins in flight at once.
+    float* const __restrict binValues = job.frame;
+
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+        SpectralMath::angle(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k))
+            .store_aligned(binValues + k);
+
     const L ratioLessOne(job.ratio - 1.0f), hopRatio(job.hopRatio);
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
-        const auto re = L::load_unaligned(job.spectrumRe + k);
-        const auto im = L::load_unaligned(job.spectrumIm + k);
-        const auto phase = SpectralMath::angle(re, im);
-        const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_unaligned(job.lastPhase + k) -
-                                                               L::load_unaligned(job.expectedAdvance + k));
-        auto sixtyFourths = L::load_unaligned(job.outputSixtyFourths + k) +
-                            hopRatio * (L::load_unaligned(job.expectedAdvanceTurns + k) - deviationTurns);
+        const auto phase = L::load_aligned(binValues + k);
+        const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_aligned(lastPhase + k) -
+                                                               L::load_aligned(expectedAdvance + k));
+        auto sixtyFourths = L::load_aligned(outputSixtyFourths + k) +
+                            hopRatio * (L::load_aligned(expectedAdvanceTurns + k) - deviationTurns);
         sixtyFourths =
             sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
+        // Each term is within pi of zero, and the sine and cosine reduce their argument themselves.
         const auto turn =
-            SpectralMath::wrapPhase(ratioLessOne * phase + L::load_unaligned(job.outputOffset + k) +
-                                    sixtyFourths * L(sixtyFourthOfTurn));
-        phase.store_unaligned(job.lastPhase + k);
-        sixtyFourths.store_unaligned(job.outputSixtyFourths + k);
+            ratioLessOne * phase + L::load_aligned(outputOffset + k) + sixtyFourths * L(sixtyFourthOfTurn);
+        phase.store_aligned(lastPhase + k);
+        sixtyFourths.store_aligned(outputSixtyFourths + k);
+        turn.store_aligned(binValues + k);
+    }
+
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        const auto re = L::load_aligned(spectrumRe + k);
+        const auto im = L::load_aligned(spectrumIm + k);
         L sine, cosine;
-        SpectralMath::sineAndCosine(turn, sine, cosine);
-        (re * cosine - im * sine).store_unaligned(job.spectrumRe + k);
-        (re * sine + im * cosine).store_unaligned(job.spectrumIm + k);
+        SpectralMath::sineAndCosine(L::load_aligned(binValues + k), sine, cosine);
+        (re * cosine - im * sine).store_aligned(spectrumRe + k);
+        (re * sine + im * cosine).store_aligned(spectrumIm + k);
     }
 }
 

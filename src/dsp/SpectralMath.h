@@ -3,6 +3,9 @@
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 // The pitch shifter's per-bin arithmetic, each formula written once for a single float and for a vector of
 // them (an xsimd batch), so a vector loop and a lone value give the same floats lane for lane.
@@ -67,6 +70,32 @@ template <class Arch>
 xsimd::batch<float, Arch> max(const xsimd::batch<float, Arch>& a, const xsimd::batch<float, Arch>& b) noexcept
 {
     return xsimd::max(a, b);
+}
+
+// A float's bits as an unsigned whole number, and back.
+inline std::uint32_t bitsOf(float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+template <class Arch> xsimd::batch<std::uint32_t, Arch> bitsOf(const xsimd::batch<float, Arch>& x) noexcept
+{
+    return xsimd::bitwise_cast<xsimd::batch<std::uint32_t, Arch>>(x);
+}
+
+inline float fromBits(std::uint32_t bits) noexcept
+{
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+template <class Arch>
+xsimd::batch<float, Arch> fromBits(const xsimd::batch<std::uint32_t, Arch>& bits) noexcept
+{
+    return xsimd::bitwise_cast<xsimd::batch<float, Arch>>(bits);
 }
 
 // The nearest whole number (halves to even) of a value below 2^22 in size: adding and taking away 1.5 x 2^23
@@ -136,8 +165,11 @@ template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine,
     constexpr float quarterFirst = 1.5703125f;
     constexpr float quarterSecond = 4.837512969970703125e-4f;
     constexpr float quarterThird = 7.54978995489188216e-8f;
+    constexpr float roundingShift = 12582912.0f;
 
-    const T q = lane::roundToWhole(phase * T(quartersPerRadian));
+    // As lane::roundToWhole, keeping the sum in between: its lowest bits are those of q.
+    const T shifted = phase * T(quartersPerRadian) + T(roundingShift);
+    const T q = shifted - T(roundingShift);
     const T r = ((phase - q * T(quarterFirst)) - q * T(quarterSecond)) - q * T(quarterThird);
     const T r2 = r * r;
     const T s = r + r * r2 * (T(-1.6666654611e-1f) + r2 * (T(8.3321608736e-3f) + r2 * T(-1.9515295891e-4f)));
@@ -146,12 +178,16 @@ template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine,
         r2 * r2 *
             (T(4.166664568298827e-2f) + r2 * (T(-1.388731625493765e-3f) + r2 * T(2.443315711809948e-5f)));
 
-    // The quadrant as -2 to 2: sin(r + q pi/2) is s, c, -s, -c for q = 0, 1, 2, 3 (modulo 4).
-    const T quadrant = q - T(4.0f) * lane::roundToWhole(q * T(0.25f));
-    const auto odd = lane::abs(quadrant) == T(1.0f);
-    const T sineValue = lane::select(odd, c, s);
-    const T cosineValue = lane::select(odd, s, c);
-    sine = lane::select((quadrant < T(-0.5f)) | (quadrant > T(1.5f)), -sineValue, sineValue);
-    cosine = lane::select((quadrant > T(0.5f)) | (quadrant < T(-1.5f)), -cosineValue, cosineValue);
+    // sin(r + q pi/2) is s, c, -s, -c for q = 0, 1, 2, 3 (modulo 4), and the cosine the sine of q + 1: an odd
+    // q exchanges the two, and bit 1 of q (of q + 1 for the cosine) turns the sign. Done on the bits, this is
+    // a few integer steps instead of comparisons and selections.
+    const auto quadrant = lane::bitsOf(shifted);
+    using Bits = std::remove_const_t<decltype(quadrant)>;
+    const Bits signBit(0x80000000u);
+    const auto sBits = lane::bitsOf(s);
+    const auto cBits = lane::bitsOf(c);
+    const auto exchange = (sBits ^ cBits) & (Bits(0u) - (quadrant & Bits(1u)));
+    sine = lane::fromBits(sBits ^ exchange ^ ((quadrant << 30) & signBit));
+    cosine = lane::fromBits(cBits ^ exchange ^ (((quadrant + Bits(1u)) << 30) & signBit));
 }
 } // namespace SpectralMath

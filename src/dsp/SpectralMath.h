@@ -134,7 +134,10 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
     T result = polynomial + lane::select(aboveEighth, T(quarterPi), T(0.0f));
     result = lane::select(y > x, T(halfPi) - result, result);
     result = lane::select(re < T(0.0f), T(pi) - result, result);
-    return lane::select(im < T(0.0f), -result, result);
+    // The result so far is not negative: the imaginary part's sign is its sign, as a bit.
+    const auto resultBits = lane::bitsOf(result);
+    using Bits = std::remove_const_t<decltype(resultBits)>;
+    return lane::fromBits(resultBits ^ (lane::bitsOf(im) & Bits(0x80000000u)));
 }
 
 // The whole number of turns nearest to phase / 2 pi: what wrapPhase takes away.
@@ -156,21 +159,21 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
     return (phase - turns * T(turnFirst)) - turns * T(turnRest);
 }
 
-// sin and cos of phase (for phases up to some 10^5 in size). The phase is reduced by the nearest multiple q
-// of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the sine
-// and which signs turn.
+// sin and cos of phase (for phases up to a few hundred in size). The phase is reduced by the nearest multiple
+// q of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the
+// sine and which signs turn. pi/2 is taken away in two parts, the first short enough that q (below 2^8)
+// times it is exact.
 template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine, T& cosine) noexcept
 {
     constexpr float quartersPerRadian = 0.636619772368f;
-    constexpr float quarterFirst = 1.5703125f;
-    constexpr float quarterSecond = 4.837512969970703125e-4f;
-    constexpr float quarterThird = 7.54978995489188216e-8f;
+    constexpr float quarterFirst = 1.57080078125f;
+    constexpr float quarterRest = -4.4544551034e-6f;
     constexpr float roundingShift = 12582912.0f;
 
     // As lane::roundToWhole, keeping the sum in between: its lowest bits are those of q.
     const T shifted = phase * T(quartersPerRadian) + T(roundingShift);
     const T q = shifted - T(roundingShift);
-    const T r = ((phase - q * T(quarterFirst)) - q * T(quarterSecond)) - q * T(quarterThird);
+    const T r = (phase - q * T(quarterFirst)) - q * T(quarterRest);
     const T r2 = r * r;
     const T s = r + r * r2 * (T(-1.6666654611e-1f) + r2 * (T(8.3321608736e-3f) + r2 * T(-1.9515295891e-4f)));
     const T c =

@@ -123,8 +123,11 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
     const T larger = lane::max(x, y);
     const auto aboveEighth = smaller > T(tanEighthPi) * larger;
     const T numerator = lane::select(aboveEighth, smaller - larger, smaller);
-    const T denominator = lane::select(aboveEighth, smaller + larger, larger);
-    const T t = lane::select(denominator > T(0.0f), numerator / denominator, T(0.0f));
+    // Raised to the smallest normal float, the origin's 0 / 0 becomes 0 with no comparison. Only parts of
+    // denormal size lose accuracy by it, and the processor flushes those to zero anyway.
+    constexpr float smallestNormal = 1.17549435e-38f;
+    const T denominator = lane::max(lane::select(aboveEighth, smaller + larger, larger), T(smallestNormal));
+    const T t = numerator / denominator;
 
     const T z = t * t;
     const T polynomial = (((T(8.05374449538e-2f) * z - T(1.38776856032e-1f)) * z + T(1.99777106478e-1f)) * z -

@@ -36,15 +36,23 @@ template <class Arch> bool windowFrame(const PitchFrameJob& job) noexcept
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
     constexpr int halfSize = FrameTransform::half;
+    // Held in locals, as in the loops below: the stores could otherwise change the job's pointers, as far as
+    // the compiler knows, and each would be read again for every vector.
+    const float* const __restrict inputEven = job.inputEven;
+    const float* const __restrict inputOdd = job.inputOdd;
+    const float* const __restrict windowEven = job.windowEven;
+    const float* const __restrict windowOdd = job.windowOdd;
+    float* const __restrict frame = job.frame;
+    const int oldestHalf = job.oldestHalf;
     auto nonzero = L(0.0f) != L(0.0f);
     // The oldest sample is a whole number of vectors into the ring, so each vector reads within one wrap.
     for (int m = 0; m < halfSize; m += width)
     {
-        const int at = (job.oldestHalf + m) & (halfSize - 1);
-        const auto even = L::load_unaligned(job.inputEven + at) * L::load_unaligned(job.windowEven + m);
-        const auto odd = L::load_unaligned(job.inputOdd + at) * L::load_unaligned(job.windowOdd + m);
-        even.store_unaligned(job.frame + m);
-        odd.store_unaligned(job.frame + halfSize + m);
+        const int at = (oldestHalf + m) & (halfSize - 1);
+        const auto even = L::load_unaligned(inputEven + at) * L::load_unaligned(windowEven + m);
+        const auto odd = L::load_unaligned(inputOdd + at) * L::load_unaligned(windowOdd + m);
+        even.store_unaligned(frame + m);
+        odd.store_unaligned(frame + halfSize + m);
         nonzero = nonzero | (even != L(0.0f)) | (odd != L(0.0f));
     }
     return xsimd::any(nonzero);
@@ -128,12 +136,17 @@ template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int 
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
+    const float* const __restrict frame = job.frame;
+    const int* const __restrict lowerIndex = job.lowerIndex;
+    const int* const __restrict upperIndex = job.upperIndex;
+    const float* const __restrict fraction = job.fraction;
+    const float* const __restrict weight = job.weight;
     for (int j = first; j < end; j += width)
     {
-        const auto lower = gatherLanes<Arch>(job.frame, job.lowerIndex + j);
-        const auto upper = gatherLanes<Arch>(job.frame, job.upperIndex + j);
-        const auto sample = (lower + L::load_unaligned(job.fraction + j) * (upper - lower)) *
-                            L::load_unaligned(job.weight + j);
+        const auto lower = gatherLanes<Arch>(frame, lowerIndex + j);
+        const auto upper = gatherLanes<Arch>(frame, upperIndex + j);
+        const auto sample =
+            (lower + L::load_unaligned(fraction + j) * (upper - lower)) * L::load_unaligned(weight + j);
         float* out = ring + (j - first);
         (L::load_unaligned(out) + sample).store_unaligned(out);
     }
@@ -144,11 +157,14 @@ template <class Arch> void clearPhases(const PitchFrameJob& job) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
+    float* const __restrict lastPhase = job.lastPhase;
+    float* const __restrict outputSixtyFourths = job.outputSixtyFourths;
+    float* const __restrict outputOffset = job.outputOffset;
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
-        L(0.0f).store_unaligned(job.lastPhase + k);
-        L(0.0f).store_unaligned(job.outputSixtyFourths + k);
-        L(0.0f).store_unaligned(job.outputOffset + k);
+        L(0.0f).store_aligned(lastPhase + k);
+        L(0.0f).store_aligned(outputSixtyFourths + k);
+        L(0.0f).store_aligned(outputOffset + k);
     }
 }
 } // namespace PitchFrameKernel

@@ -123,8 +123,11 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
     const T larger = lane::max(x, y);
     const auto aboveEighth = smaller > T(tanEighthPi) * larger;
     const T numerator = lane::select(aboveEighth, smaller - larger, smaller);
-    const T denominator = lane::select(aboveEighth, smaller + larger, larger);
-    const T t = lane::select(denominator > T(0.0f), numerator / denominator, T(0.0f));
+    // Raised to the smallest normal float, the origin's 0 / 0 becomes 0 with no comparison. Only parts of
+    // denormal size lose accuracy by it, and the processor flushes those to zero anyway.
+    constexpr float smallestNormal = 1.17549435e-38f;
+    const T denominator = lane::max(lane::select(aboveEighth, smaller + larger, larger), T(smallestNormal));
+    const T t = numerator / denominator;
 
     const T z = t * t;
     const T polynomial = (((T(8.05374449538e-2f) * z - T(1.38776856032e-1f)) * z + T(1.99777106478e-1f)) * z -
@@ -134,7 +137,10 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
     T result = polynomial + lane::select(aboveEighth, T(quarterPi), T(0.0f));
     result = lane::select(y > x, T(halfPi) - result, result);
     result = lane::select(re < T(0.0f), T(pi) - result, result);
-    return lane::select(im < T(0.0f), -result, result);
+    // The result so far is not negative: the imaginary part's sign is its sign, as a bit.
+    const auto resultBits = lane::bitsOf(result);
+    using Bits = std::remove_const_t<decltype(resultBits)>;
+    return lane::fromBits(resultBits ^ (lane::bitsOf(im) & Bits(0x80000000u)));
 }
 
 // The whole number of turns nearest to phase / 2 pi: what wrapPhase takes away.
@@ -156,21 +162,21 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
     return (phase - turns * T(turnFirst)) - turns * T(turnRest);
 }
 
-// sin and cos of phase (for phases up to some 10^5 in size). The phase is reduced by the nearest multiple q
-// of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the sine
-// and which signs turn.
+// sin and cos of phase (for phases up to a few hundred in size). The phase is reduced by the nearest multiple
+// q of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the
+// sine and which signs turn. pi/2 is taken away in two parts, the first short enough that q (below 2^8)
+// times it is exact.
 template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine, T& cosine) noexcept
 {
     constexpr float quartersPerRadian = 0.636619772368f;
-    constexpr float quarterFirst = 1.5703125f;
-    constexpr float quarterSecond = 4.837512969970703125e-4f;
-    constexpr float quarterThird = 7.54978995489188216e-8f;
+    constexpr float quarterFirst = 1.57080078125f;
+    constexpr float quarterRest = -4.4544551034e-6f;
     constexpr float roundingShift = 12582912.0f;
 
     // As lane::roundToWhole, keeping the sum in between: its lowest bits are those of q.
     const T shifted = phase * T(quartersPerRadian) + T(roundingShift);
     const T q = shifted - T(roundingShift);
-    const T r = ((phase - q * T(quarterFirst)) - q * T(quarterSecond)) - q * T(quarterThird);
+    const T r = (phase - q * T(quarterFirst)) - q * T(quarterRest);
     const T r2 = r * r;
     const T s = r + r * r2 * (T(-1.6666654611e-1f) + r2 * (T(8.3321608736e-3f) + r2 * T(-1.9515295891e-4f)));
     const T c =

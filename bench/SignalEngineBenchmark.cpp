@@ -4,10 +4,10 @@
 // side with the tests' plain reference engine.
 
 #include "BenchmarkSignals.h"
+#include "dsp/PitchShifter.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Presets.h"
-#include "dsp/PitchShifter.h"
 
 #include <benchmark/benchmark.h>
 

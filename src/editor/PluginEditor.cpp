@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "plugin/Presets.h"
 #include "ReadoutText.h"
+#include "plugin/Presets.h"
 
 #include <BinaryData.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "plugin/EditorConnection.h"
 #include "FilmStripKnob.h"
-#include "editor/gif/GifAnimation.h"
 #include "KnobTable.h"
+#include "editor/gif/GifAnimation.h"
+#include "plugin/EditorConnection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "plugin/Parameters.h"
 #include "RenderOptions.h"
 #include "dsp/BlockParameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,5 @@
-#include "support/SignalTestHelpers.h"
 #include "support/ImpulseResponse.h"
+#include "support/SignalTestHelpers.h"
 
 #include <gtest/gtest.h>
 

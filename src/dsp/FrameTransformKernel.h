@@ -73,11 +73,19 @@ constexpr float sixteenthRe[] = {1.0f,          0.923879533f,  0.707106781f,  0.
 constexpr float sixteenthIm[] = {-0.0f,         -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,
                                  -0.923879533f, -0.707106781f, -0.382683432f, -0.0f,         0.382683432f};
 
-// (re, im) times e^(-2 pi i p / 16).
+// (re, im) times e^(-2 pi i p / 16). A quarter turn is an exchange and a change of sign, exact and without
+// the two constants a full product would hold in registers.
 template <class Arch> void turnBySixteenths(Lanes<Arch>& re, Lanes<Arch>& im, int p) noexcept
 {
     if (p == 0)
         return;
+    if (p == 4)
+    {
+        const auto r = im;
+        im = -re;
+        re = r;
+        return;
+    }
     const Lanes<Arch> wr(sixteenthRe[p]), wi(sixteenthIm[p]);
     const auto r = re * wr - im * wi;
     im = re * wi + im * wr;
@@ -221,11 +229,12 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
         const auto b = L::load_aligned(complexIm + wrapMargin + k);
         const auto c = reversed<Arch>(L::load_unaligned(complexRe + wrapMargin + half - k - (width - 1)));
         const auto d = reversed<Arch>(L::load_unaligned(complexIm + wrapMargin + half - k - (width - 1)));
-        const auto evenRe = (a + c) * halfOf, evenIm = (b - d) * halfOf;
-        const auto oddRe = (b + d) * halfOf, oddIm = (c - a) * halfOf;
+        // Halved once at the end rather than each part: the same floats, as halving is exact.
+        const auto evenRe = a + c, evenIm = b - d;
+        const auto oddRe = b + d, oddIm = c - a;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
-        (evenRe + (wr * oddRe - wi * oddIm)).store_unaligned(re + k);
-        (evenIm + (wr * oddIm + wi * oddRe)).store_unaligned(im + k);
+        ((evenRe + (wr * oddRe - wi * oddIm)) * halfOf).store_unaligned(re + k);
+        ((evenIm + (wr * oddIm + wi * oddRe)) * halfOf).store_unaligned(im + k);
     }
 }
 

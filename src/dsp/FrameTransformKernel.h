@@ -22,7 +22,7 @@ template <class Arch> Lanes<Arch> reversed(const Lanes<Arch>& x) noexcept
 // Lane i of the result is lane i + n/2 (modulo n) of x: the two halves exchanged.
 struct HalvesExchanged
 {
-    static constexpr unsigned get(unsigned i, unsigned n) noexcept { return (i + n / 2) % n; }
+    static constexpr uint64_t get(uint64_t i, uint64_t n) noexcept { return (i + n / 2) % n; }
 };
 
 // True in the lower half of the lanes.
@@ -55,14 +55,16 @@ template <class Arch> inline __attribute__((always_inline)) void transposeSquare
     }
     if constexpr (width == 8)
     {
-        constexpr auto exchange = xsimd::make_batch_constant<xsimd::batch<uint32_t, Arch>, HalvesExchanged>();
-        constexpr auto lower = xsimd::make_batch_bool_constant<L, LowerHalf>();
+        // As whole numbers, in pairs of lanes: the exchange and the selection then take their pattern as an
+        // immediate, where for floats each would hold a pattern in a register.
+        using Bits = xsimd::batch<uint64_t, Arch>;
+        constexpr auto exchange = xsimd::make_batch_constant<Bits, HalvesExchanged>();
+        constexpr auto lower = xsimd::make_batch_bool_constant<Bits, LowerHalf>();
         for (int j = 0; j < 4; ++j)
         {
-            const L low = xsimd::select(lower, rows[j], xsimd::swizzle(rows[j + 4], exchange));
-            const L high = xsimd::select(lower, xsimd::swizzle(rows[j], exchange), rows[j + 4]);
-            rows[j] = low;
-            rows[j + 4] = high;
+            const auto a = xsimd::bitwise_cast<Bits>(rows[j]), b = xsimd::bitwise_cast<Bits>(rows[j + 4]);
+            rows[j] = xsimd::bitwise_cast<L>(xsimd::select(lower, a, xsimd::swizzle(b, exchange)));
+            rows[j + 4] = xsimd::bitwise_cast<L>(xsimd::select(lower, xsimd::swizzle(a, exchange), b));
         }
     }
 }

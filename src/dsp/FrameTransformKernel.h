@@ -22,7 +22,7 @@ template <class Arch> Lanes<Arch> reversed(const Lanes<Arch>& x) noexcept
 // Lane i of the result is lane i + n/2 (modulo n) of x: the two halves exchanged.
 struct HalvesExchanged
 {
-    static constexpr unsigned get(unsigned i, unsigned n) noexcept { return (i + n / 2) % n; }
+    static constexpr uint64_t get(uint64_t i, uint64_t n) noexcept { return (i + n / 2) % n; }
 };
 
 // True in the lower half of the lanes.
@@ -55,14 +55,16 @@ template <class Arch> inline __attribute__((always_inline)) void transposeSquare
     }
     if constexpr (width == 8)
     {
-        constexpr auto exchange = xsimd::make_batch_constant<xsimd::batch<uint32_t, Arch>, HalvesExchanged>();
-        constexpr auto lower = xsimd::make_batch_bool_constant<L, LowerHalf>();
+        // As whole numbers, in pairs of lanes: the exchange and the selection then take their pattern as an
+        // immediate, where for floats each would hold a pattern in a register.
+        using Bits = xsimd::batch<uint64_t, Arch>;
+        constexpr auto exchange = xsimd::make_batch_constant<Bits, HalvesExchanged>();
+        constexpr auto lower = xsimd::make_batch_bool_constant<Bits, LowerHalf>();
         for (int j = 0; j < 4; ++j)
         {
-            const L low = xsimd::select(lower, rows[j], xsimd::swizzle(rows[j + 4], exchange));
-            const L high = xsimd::select(lower, xsimd::swizzle(rows[j], exchange), rows[j + 4]);
-            rows[j] = low;
-            rows[j + 4] = high;
+            const auto a = xsimd::bitwise_cast<Bits>(rows[j]), b = xsimd::bitwise_cast<Bits>(rows[j + 4]);
+            rows[j] = xsimd::bitwise_cast<L>(xsimd::select(lower, a, xsimd::swizzle(b, exchange)));
+            rows[j + 4] = xsimd::bitwise_cast<L>(xsimd::select(lower, xsimd::swizzle(a, exchange), b));
         }
     }
 }
@@ -73,11 +75,19 @@ constexpr float sixteenthRe[] = {1.0f,          0.923879533f,  0.707106781f,  0.
 constexpr float sixteenthIm[] = {-0.0f,         -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,
                                  -0.923879533f, -0.707106781f, -0.382683432f, -0.0f,         0.382683432f};
 
-// (re, im) times e^(-2 pi i p / 16).
+// (re, im) times e^(-2 pi i p / 16). A quarter turn is an exchange and a change of sign, exact and without
+// the two constants a full product would hold in registers.
 template <class Arch> void turnBySixteenths(Lanes<Arch>& re, Lanes<Arch>& im, int p) noexcept
 {
     if (p == 0)
         return;
+    if (p == 4)
+    {
+        const auto r = im;
+        im = -re;
+        re = r;
+        return;
+    }
     const Lanes<Arch> wr(sixteenthRe[p]), wi(sixteenthIm[p]);
     const auto r = re * wr - im * wi;
     im = re * wi + im * wr;
@@ -221,11 +231,12 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
         const auto b = L::load_aligned(complexIm + wrapMargin + k);
         const auto c = reversed<Arch>(L::load_unaligned(complexRe + wrapMargin + half - k - (width - 1)));
         const auto d = reversed<Arch>(L::load_unaligned(complexIm + wrapMargin + half - k - (width - 1)));
-        const auto evenRe = (a + c) * halfOf, evenIm = (b - d) * halfOf;
-        const auto oddRe = (b + d) * halfOf, oddIm = (c - a) * halfOf;
+        // Halved once at the end rather than each part: the same floats, as halving is exact.
+        const auto evenRe = a + c, evenIm = b - d;
+        const auto oddRe = b + d, oddIm = c - a;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
-        (evenRe + (wr * oddRe - wi * oddIm)).store_unaligned(re + k);
-        (evenIm + (wr * oddIm + wi * oddRe)).store_unaligned(im + k);
+        ((evenRe + (wr * oddRe - wi * oddIm)) * halfOf).store_unaligned(re + k);
+        ((evenIm + (wr * oddIm + wi * oddRe)) * halfOf).store_unaligned(im + k);
     }
 }
 

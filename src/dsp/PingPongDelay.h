@@ -16,7 +16,8 @@
 class PingPongDelay
 {
 public:
-    // Sizes the lines for five seconds at the spec's rate, and resets. Only channels 0 and 1 have lines.
+    // Sizes the lines for five seconds at the rate prepared for, and resets. Only channels 0 and 1 have
+    // lines.
     void prepare(const juce::dsp::ProcessSpec& spec);
 
     // Clears the lines and the loop filter.

@@ -70,20 +70,17 @@ public:
         return {{"JACK_DEFAULT_SERVER", name}, {"JACK_NO_AUDIO_RESERVATION", "1"}};
     }
 
-    bool waitUntilUp() const
-    {
-        return runProgram({JACK_WAIT_PROGRAM, "-w", "-t", "10"}, environment()).exitCode == 0;
-    }
+    bool waitUntilUp() const { return runClient({JACK_WAIT_PROGRAM, "-w", "-t", "10"}).exitCode == 0; }
 
     // From now on the server runs its cycles as fast as its clients allow instead of keeping time, so no
     // cycle is ever late, however busy the machine.
-    bool freewheel() const { return runProgram({JACK_FREEWHEEL_PROGRAM, "y"}, environment()).exitCode == 0; }
+    bool freewheel() const { return runClient({JACK_FREEWHEEL_PROGRAM, "y"}).exitCode == 0; }
 
     bool waitForPort(const std::string& port) const
     {
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            if (contains(runProgram({JACK_LSP_PROGRAM}, environment()).standardOutput, port))
+            if (contains(runClient({JACK_LSP_PROGRAM}).standardOutput, port))
                 return true;
             juce::Thread::sleep(100);
         }
@@ -91,6 +88,14 @@ public:
     }
 
 private:
+    // Now and then a JACK tool hangs in its own client close after it has done its work; such a run is
+    // killed and counts as failed, so the callers' retries go on instead of the test waiting for ever.
+    ToolRun runClient(std::vector<std::string> command) const
+    {
+        command.insert(command.begin(), {"/usr/bin/timeout", "-s", "KILL", "20"});
+        return runProgram(command, environment());
+    }
+
     std::string name;
     BackgroundProgram server;
 };

@@ -8,6 +8,9 @@
 // per-architecture kernels touch no shared inline code (see VectorArch.h).
 struct PitchFrameJob
 {
+    // The outputs of the stretch whose lanes are taken from one window of each half of the frame.
+    static constexpr int stretchBlock = 8;
+
     // The input ring, its even and its odd positions apart (256 each), and half the position of the frame's
     // oldest sample in it (a whole number of vectors).
     const float* inputEven;
@@ -34,11 +37,16 @@ struct PitchFrameJob
     float ratioChange;
 
     // Per output sample of the stretched frame (padded with zero weights to a whole number of vectors): where
-    // it reads the transformed frame (two positions in `frame`, below and above, and the fraction towards the
-    // upper) and the weight it is added with.
-    const int* lowerIndex;
-    const int* upperIndex;
-    const float* fraction;
+    // it reads the transformed frame and the weight it is added with. Its interpolation runs between a pair
+    // of neighbouring samples, one even and one odd, whichever comes first; eight consecutive outputs read
+    // within eight even and eight odd samples. So for each block of eight outputs, where its even and its odd
+    // samples start (in the halves of `frame`, below); for each output, which of those eight it reads from
+    // either half, and the fraction from the even sample towards the odd one.
+    const int* evenStart;
+    const int* oddStart;
+    const int* evenLane;
+    const int* oddLane;
+    const float* towardsOdd;
     const float* weight;
     int length;
 
@@ -49,8 +57,10 @@ struct PitchFrameJob
     int writePos;
 
     FrameTransform* transform;
-    // Working room: the frame, even samples then odd (FrameTransform::size), and its spectrum
-    // (FrameTransform::paddedBins each, aligned as the bin arrays above).
+    // Working room: the frame (FrameTransform::size and a vector's room after it), and its spectrum
+    // (FrameTransform::paddedBins each, aligned as the bin arrays above). Windowed and transformed, the frame
+    // is held even samples then odd; transformed back, odd samples then even and the first even one again,
+    // so that the stretch's reads of the even samples run on past the last into the first.
     float* frame;
     float* spectrumRe;
     float* spectrumIm;

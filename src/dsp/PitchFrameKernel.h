@@ -6,6 +6,7 @@
 #include "PitchFrame.h"
 #include "SpectralMath.h"
 
+#include <immintrin.h>
 #include <type_traits>
 #include <utility>
 
@@ -13,21 +14,22 @@ namespace PitchFrameKernel
 {
 template <class Arch> using Lanes = xsimd::batch<float, Arch>;
 
-// source[index[i]] in lane i. xsimd's batch gather reads the lanes one by one through memory: AVX2 has a
-// gather instruction, which its kernel reaches; SSE2 builds the vector from the lanes' loads.
-template <class Arch, size_t... lane>
-Lanes<Arch> gatherLanes(const float* source, const int* index, std::index_sequence<lane...>) noexcept
+// window[lane[i]] in lane i, for lanes within the window's first eight samples. AVX2 loads the eight and
+// permutes them in the register, where its gather would make a load of every lane; SSE2 has no permute of
+// variable lanes and builds the vector from the lanes' loads.
+template <class Arch, size_t... i>
+Lanes<Arch> windowLanes(const float* window, const int* lane, std::index_sequence<i...>) noexcept
 {
     if constexpr (std::is_same_v<Arch, Avx2>)
-        return xsimd::kernel::gather<Arch>(source, xsimd::batch<int32_t, Arch>::load_unaligned(index),
-                                           Arch{});
+        return _mm256_permutevar8x32_ps(_mm256_loadu_ps(window),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane)));
     else
-        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, source[index[lane]]...);
+        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, window[lane[i]]...);
 }
 
-template <class Arch> Lanes<Arch> gatherLanes(const float* source, const int* index) noexcept
+template <class Arch> Lanes<Arch> windowLanes(const float* window, const int* lane) noexcept
 {
-    return gatherLanes<Arch>(source, index, std::make_index_sequence<Lanes<Arch>::size>());
+    return windowLanes<Arch>(window, lane, std::make_index_sequence<Lanes<Arch>::size>());
 }
 
 // The windowed frame, even and odd samples apart; whether any of it is not zero.
@@ -131,22 +133,28 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
     }
 }
 
-// Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on.
+// Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on;
+// first is a whole number of blocks.
 template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int end, float* ring) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    const float* const __restrict frame = job.frame;
-    const int* const __restrict lowerIndex = job.lowerIndex;
-    const int* const __restrict upperIndex = job.upperIndex;
-    const float* const __restrict fraction = job.fraction;
+    constexpr int block = PitchFrameJob::stretchBlock;
+    static_assert(block % width == 0, "a vector's lanes lie in one block");
+    const float* const __restrict oddHalf = job.frame;
+    const float* const __restrict evenHalf = job.frame + FrameTransform::half;
+    const int* const __restrict evenStart = job.evenStart;
+    const int* const __restrict oddStart = job.oddStart;
+    const int* const __restrict evenLane = job.evenLane;
+    const int* const __restrict oddLane = job.oddLane;
+    const float* const __restrict towardsOdd = job.towardsOdd;
     const float* const __restrict weight = job.weight;
     for (int j = first; j < end; j += width)
     {
-        const auto lower = gatherLanes<Arch>(frame, lowerIndex + j);
-        const auto upper = gatherLanes<Arch>(frame, upperIndex + j);
+        const auto even = windowLanes<Arch>(evenHalf + evenStart[j / block], evenLane + j);
+        const auto odd = windowLanes<Arch>(oddHalf + oddStart[j / block], oddLane + j);
         const auto sample =
-            (lower + L::load_unaligned(fraction + j) * (upper - lower)) * L::load_unaligned(weight + j);
+            (even + L::load_unaligned(towardsOdd + j) * (odd - even)) * L::load_unaligned(weight + j);
         float* out = ring + (j - first);
         (L::load_unaligned(out) + sample).store_unaligned(out);
     }
@@ -180,7 +188,10 @@ template <class Arch> void runPitchFrame(const PitchFrameJob& job) noexcept
     }
     job.transform->forward<Arch>(job.frame, job.frame + FrameTransform::half, job.spectrumRe, job.spectrumIm);
     advancePhases<Arch>(job);
-    job.transform->inverse<Arch>(job.spectrumRe, job.spectrumIm, job.frame, job.frame + FrameTransform::half);
+    constexpr int half = FrameTransform::half;
+    job.transform->inverse<Arch>(job.spectrumRe, job.spectrumIm, job.frame + half, job.frame);
+    // The frame is one period: after the last sample, odd, comes the first.
+    job.frame[2 * half] = job.frame[half];
 
     // Stretching the frame by the inverse ratio turns the scaled phase advance into a change of pitch. The
     // ring's write position is a whole number of hops, so only the last vector before the end of the ring

@@ -50,9 +50,11 @@ void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
 
     for (auto* shift : {&leftShift, &rightShift})
     {
-        shift->lowerIndex.assign((size_t)stretchRoom, 0);
-        shift->upperIndex.assign((size_t)stretchRoom, 0);
-        shift->fraction.assign((size_t)stretchRoom, 0.0f);
+        shift->evenStart.assign((size_t)stretchBlocks, 0);
+        shift->oddStart.assign((size_t)stretchBlocks, 0);
+        shift->evenLane.assign((size_t)stretchRoom, 0);
+        shift->oddLane.assign((size_t)stretchRoom, 0);
+        shift->towardsOdd.assign((size_t)stretchRoom, 0.0f);
         shift->weight.assign((size_t)stretchRoom, 0.0f);
         shift->pitch = std::numeric_limits<float>::quiet_NaN();
         shift->ratio = 0.0f;
@@ -86,24 +88,38 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
         return;
     shift.length = length;
     fillHannWindow(shift.weight.data(), length);
-    // Sample n of the transformed frame sits at frame[n / 2] if even and at frame[256 + n / 2] if odd.
-    const auto framePosition = [](int n) { return (n % 2) * (fftSize / 2) + (n % fftSize) / 2; };
+    // Output j reads the frame at x = 512 j/length, between sample n = floor(x) and the next, n + 1 (past
+    // the last, the first, which the frame holds again after it). Of the two, the even one is sample
+    // 2 ((n + 1)/2) and the odd one sample 2 (n/2) + 1. The step from one output to the next is at most
+    // 2, so eight outputs' pairs lie within eight even and eight odd samples.
+    constexpr int block = PitchFrameJob::stretchBlock;
     for (int j = 0; j < stretchRoom; ++j)
     {
         const auto k = (size_t)j;
         if (j >= length)
         {
-            shift.lowerIndex[k] = shift.upperIndex[k] = 0;
-            shift.fraction[k] = shift.weight[k] = 0.0f;
+            shift.evenLane[k] = shift.oddLane[k] = 0;
+            shift.towardsOdd[k] = shift.weight[k] = 0.0f;
+            if (j % block == 0)
+                shift.evenStart[k / block] = shift.oddStart[k / block] = 0;
             continue;
         }
         shift.weight[k] = std::sqrt(shift.weight[k]) * windowGain;
         const float x = (float)j * (float)fftSize / (float)length;
         const auto below = (int)std::floor(x);
-        shift.fraction[k] = x - (float)below;
-        shift.lowerIndex[k] = framePosition(below);
-        // The frame is one period: past its last sample comes its first.
-        shift.upperIndex[k] = framePosition((below + 1) % fftSize);
+        const float fraction = x - (float)below;
+        const int even = (below + 1) / 2;
+        const int odd = below / 2;
+        if (j % block == 0)
+        {
+            shift.evenStart[k / block] = even;
+            shift.oddStart[k / block] = odd;
+        }
+        shift.evenLane[k] = even - shift.evenStart[k / block];
+        shift.oddLane[k] = odd - shift.oddStart[k / block];
+        jassert(shift.evenLane[k] < block && shift.oddLane[k] < block);
+        // 1 less the fraction is exact: both are whole numbers of x's last place, and x is at least a half.
+        shift.towardsOdd[k] = below % 2 == 0 ? fraction : 1.0f - fraction;
     }
 }
 
@@ -155,9 +171,11 @@ PitchFrameJob PitchShifter::frameJob(Channel& channel, const Shift& shift, int o
     job.ratio = shift.ratio;
     job.hopRatio = (float)shift.hopRatio;
     job.ratioChange = ratioChange;
-    job.lowerIndex = shift.lowerIndex.data();
-    job.upperIndex = shift.upperIndex.data();
-    job.fraction = shift.fraction.data();
+    job.evenStart = shift.evenStart.data();
+    job.oddStart = shift.oddStart.data();
+    job.evenLane = shift.evenLane.data();
+    job.oddLane = shift.oddLane.data();
+    job.towardsOdd = shift.towardsOdd.data();
     job.weight = shift.weight.data();
     job.length = shift.length;
     job.outputRing = channel.outputRing;

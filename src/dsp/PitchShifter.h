@@ -50,6 +50,7 @@ private:
     // Room for a vector of eight past the end of the ring and of the stretch tables.
     static constexpr int vectorRoom = 8;
     static constexpr int stretchRoom = outputRingLength + vectorRoom;
+    static constexpr int stretchBlocks = stretchRoom / PitchFrameJob::stretchBlock;
 
     // What one side's pitch makes of a frame. The stretch tables depend only on the resampled length, so
     // they are rebuilt only when the pitch changes.
@@ -62,11 +63,12 @@ private:
         // The ratio times 64.
         int hopRatio = 0;
         int length = 0;
-        // Per output sample of the stretched frame: where it reads the frame, below and above, the fraction
-        // towards the upper, and its weight: the square root of its synthesis window, with the gain that
+        // Per block of the stretched frame's outputs (PitchFrameJob::stretchBlock), where its even and its
+        // odd samples start; per output sample, its lane in either, the fraction of the way from the even
+        // sample to the odd, and its weight: the square root of its synthesis window, with the gain that
         // makes the overlapping frames sum to the input.
-        std::vector<int> lowerIndex, upperIndex;
-        std::vector<float> fraction, weight;
+        std::vector<int> evenStart, oddStart, evenLane, oddLane;
+        std::vector<float> towardsOdd, weight;
     };
 
     // One channel's rings and phases.
@@ -110,7 +112,7 @@ private:
     // drift by whole radians within minutes.
     alignas(64) float expectedAdvance[paddedBins] = {};
     alignas(64) float expectedAdvanceTurns[paddedBins] = {};
-    alignas(64) float frame[fftSize] = {};
+    alignas(64) float frame[fftSize + vectorRoom] = {};
     alignas(64) float spectrumRe[paddedBins] = {};
     alignas(64) float spectrumIm[paddedBins] = {};
 

@@ -5,12 +5,14 @@
 #include "dsp/LoopFilter.h"
 #include "dsp/PingPongDelay.h"
 #include "dsp/PitchShifter.h"
+#include "dsp/VectorArch.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -32,12 +34,15 @@ void reportRealTimeFactor(benchmark::State& state)
     BenchmarkSignals::reportRealTimeFactor(state, sampleRate);
 }
 
-void pitchShifter(benchmark::State& state)
+// The shifter prepared for the given instruction set, or the processor's own choice.
+void shiftBlocks(benchmark::State& state, std::optional<VectorArch> arch)
 {
     const auto pitchLeft = defaultOf(ParameterIds::pitchLeft);
     const auto pitchRight = defaultOf(ParameterIds::pitchRight);
     PitchShifter shifter;
+    overrideVectorArch(arch);
     shifter.prepare({sampleRate, (juce::uint32)blockSize, (juce::uint32)channels});
+    overrideVectorArch(std::nullopt);
     const auto input = noiseBlock();
     auto buffer = input;
     juce::dsp::AudioBlock<float> block(buffer);
@@ -50,7 +55,19 @@ void pitchShifter(benchmark::State& state)
     }
     reportRealTimeFactor(state);
 }
+
+void pitchShifter(benchmark::State& state)
+{
+    shiftBlocks(state, std::nullopt);
+}
 BENCHMARK(pitchShifter);
+
+// As processors without AVX2 run it.
+void pitchShifterSse2(benchmark::State& state)
+{
+    shiftBlocks(state, VectorArch::sse2);
+}
+BENCHMARK(pitchShifterSse2);
 
 void delayLoop(benchmark::State& state)
 {

@@ -1,13 +1,18 @@
 // The plug-in's signal engine against the plain reference engine, on the golden cases' material and block
-// sizes: on the steady tones the waveforms agree within 50 dB, on the rich material the two sound the same
-// (the loudness of every 50 ms window and every third-octave band, on each side).
+// sizes and on the tones at every pitch: on the steady tones the waveforms agree within 50 dB, on the rich
+// material the two sound the same (the loudness of every 50 ms window and every third-octave band, on each
+// side).
 
 #include "ReferenceEngine.h"
+#include "dsp/VectorArch.h"
+#include "plugin/Parameters.h"
 #include "support/GoldenRenders.h"
 #include "support/SignalTestHelpers.h"
 #include "support/SoundExpectations.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -110,6 +115,60 @@ TEST(MonoEngineAgainstReference, SoundsAsTheReferenceEngine)
 
     expectations::expectSoundsAlike(rendered, reference, 0, sampleRate);
 }
+
+// Every whole semitone on either side, through the plug-in on each instruction set and through the reference
+// engine, with the delay loop out of the way (no mix, no feedback, a still filter, which leaves the shifted
+// input at the loop's fixed gain): each pitch stretches its frames to a length of its own, and the golden
+// cases hear only a few of them. The golden tones keep the two engines' phases together; the waveforms agree
+// within 50 dB.
+class EveryPitchAgainstReference : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(EveryPitchAgainstReference, ShiftsAsTheReferenceEngine)
+{
+    constexpr double sampleRate = 48000.0;
+    ReferenceSettings settings;
+    settings.pitchLeft = (float)GetParam();
+    settings.pitchRight = (float)-GetParam();
+    settings.feedback = 0.0f;
+    settings.mix = 0.0f;
+    settings.lfo = 0.0f;
+    settings.frequency = 0.0f;
+    const auto input = golden::testSignal(sampleRate, 24000);
+
+    auto reference = input;
+    ReferenceEngine engine;
+    engine.prepare(sampleRate, 2);
+    for (int start = 0; start < reference.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> view(reference.getArrayOfWritePointers(), 2, start,
+                                      juce::jmin(512, reference.getNumSamples() - start));
+        engine.process(view, settings);
+    }
+
+    std::vector<VectorArch> arches{VectorArch::sse2};
+    if (chosenVectorArch() == VectorArch::avx2)
+        arches.push_back(VectorArch::avx2);
+    for (const auto arch : arches)
+    {
+        overrideVectorArch(arch);
+        const auto processor = signaltest::makeProcessor(sampleRate, 2,
+                                                         {{ParameterIds::pitchLeft, settings.pitchLeft},
+                                                          {ParameterIds::pitchRight, settings.pitchRight},
+                                                          {ParameterIds::feedback, settings.feedback},
+                                                          {ParameterIds::mix, settings.mix},
+                                                          {ParameterIds::lfo, settings.lfo},
+                                                          {ParameterIds::frequency, settings.frequency}});
+        overrideVectorArch(std::nullopt);
+        auto rendered = input;
+        signaltest::render(*processor, rendered);
+        for (int channel = 0; channel < 2; ++channel)
+            expectations::expectSameWaveform(rendered, reference, channel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Semitones, EveryPitchAgainstReference, ::testing::Range(-12, 13));
 
 // The reference engine starts a channel afresh after a whole analysis frame of silence: a note played long
 // after another (once its echoes have died away) comes out as the same note from a newly prepared engine.

@@ -147,14 +147,14 @@ template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int 
     const int* const __restrict oddStart = job.oddStart;
     const int* const __restrict evenLane = job.evenLane;
     const int* const __restrict oddLane = job.oddLane;
-    const float* const __restrict towardsOdd = job.towardsOdd;
-    const float* const __restrict weight = job.weight;
+    const float* const __restrict evenWeight = job.evenWeight;
+    const float* const __restrict oddWeight = job.oddWeight;
     for (int j = first; j < end; j += width)
     {
-        const auto even = windowLanes<Arch>(evenHalf + evenStart[j / block], evenLane + j);
-        const auto odd = windowLanes<Arch>(oddHalf + oddStart[j / block], oddLane + j);
-        const auto sample =
-            (even + L::load_unaligned(towardsOdd + j) * (odd - even)) * L::load_unaligned(weight + j);
+        const auto at = (unsigned)j / block;
+        const auto even = windowLanes<Arch>(evenHalf + evenStart[at], evenLane + j);
+        const auto odd = windowLanes<Arch>(oddHalf + oddStart[at], oddLane + j);
+        const auto sample = even * L::load_unaligned(evenWeight + j) + odd * L::load_unaligned(oddWeight + j);
         float* out = ring + (j - first);
         (L::load_unaligned(out) + sample).store_unaligned(out);
     }

@@ -54,8 +54,8 @@ void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
         shift->oddStart.assign((size_t)stretchBlocks, 0);
         shift->evenLane.assign((size_t)stretchRoom, 0);
         shift->oddLane.assign((size_t)stretchRoom, 0);
-        shift->towardsOdd.assign((size_t)stretchRoom, 0.0f);
-        shift->weight.assign((size_t)stretchRoom, 0.0f);
+        shift->evenWeight.assign((size_t)stretchRoom, 0.0f);
+        shift->oddWeight.assign((size_t)stretchRoom, 0.0f);
         shift->pitch = std::numeric_limits<float>::quiet_NaN();
         shift->ratio = 0.0f;
         shift->length = 0;
@@ -68,7 +68,7 @@ void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
 void PitchShifter::setShift(Shift& shift, float pitch) noexcept
 {
     // Before the first prepare there are no tables to fill, and no frame will run.
-    if (shift.weight.size() < (size_t)stretchRoom)
+    if (shift.oddWeight.size() < (size_t)stretchRoom)
         return;
 
     if (pitch == shift.pitch)
@@ -87,7 +87,9 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
     if (length == shift.length)
         return;
     shift.length = length;
-    fillHannWindow(shift.weight.data(), length);
+    // The synthesis window, until each output's weights take its place.
+    float* const window = shift.oddWeight.data();
+    fillHannWindow(window, length);
     // Output j reads the frame at x = 512 j/length, between sample n = floor(x) and the next, n + 1 (past
     // the last, the first, which the frame holds again after it). Of the two, the even one is sample
     // 2 ((n + 1)/2) and the odd one sample 2 (n/2) + 1. The step from one output to the next is at most
@@ -99,12 +101,12 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
         if (j >= length)
         {
             shift.evenLane[k] = shift.oddLane[k] = 0;
-            shift.towardsOdd[k] = shift.weight[k] = 0.0f;
+            shift.evenWeight[k] = shift.oddWeight[k] = 0.0f;
             if (j % block == 0)
                 shift.evenStart[k / block] = shift.oddStart[k / block] = 0;
             continue;
         }
-        shift.weight[k] = std::sqrt(shift.weight[k]) * windowGain;
+        const float weight = std::sqrt(window[k]) * windowGain;
         const float x = (float)j * (float)fftSize / (float)length;
         const auto below = (int)std::floor(x);
         const float fraction = x - (float)below;
@@ -118,8 +120,11 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
         shift.evenLane[k] = even - shift.evenStart[k / block];
         shift.oddLane[k] = odd - shift.oddStart[k / block];
         jassert(shift.evenLane[k] < block && shift.oddLane[k] < block);
-        // 1 less the fraction is exact: both are whole numbers of x's last place, and x is at least a half.
-        shift.towardsOdd[k] = below % 2 == 0 ? fraction : 1.0f - fraction;
+        const float lowerWeight = weight * (1.0f - fraction);
+        const float upperWeight = weight * fraction;
+        const bool lowerIsEven = below % 2 == 0;
+        shift.evenWeight[k] = lowerIsEven ? lowerWeight : upperWeight;
+        shift.oddWeight[k] = lowerIsEven ? upperWeight : lowerWeight;
     }
 }
 
@@ -175,8 +180,8 @@ PitchFrameJob PitchShifter::frameJob(Channel& channel, const Shift& shift, int o
     job.oddStart = shift.oddStart.data();
     job.evenLane = shift.evenLane.data();
     job.oddLane = shift.oddLane.data();
-    job.towardsOdd = shift.towardsOdd.data();
-    job.weight = shift.weight.data();
+    job.evenWeight = shift.evenWeight.data();
+    job.oddWeight = shift.oddWeight.data();
     job.length = shift.length;
     job.outputRing = channel.outputRing;
     job.ringLength = outputRingLength;

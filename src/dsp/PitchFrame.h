@@ -37,12 +37,11 @@ struct PitchFrameJob
     float ratioChange;
 
     // Per output sample of the stretched frame (padded with zero weights to a whole number of vectors): where
-    // it reads the transformed frame and with what weights. Its interpolation runs between a pair of
-    // neighbouring samples, one even and one odd, whichever comes first; eight consecutive outputs read
-    // within eight even and eight odd samples. So for each block of eight outputs, where its even and its odd
-    // samples start (in the halves of `frame`, below); for each output, which of those eight it reads from
-    // either half, and the weight of each of the two: its share of the interpolation times the output's
-    // synthesis weight.
+    // it reads the transformed frame and with what weights. It interpolates between two neighbouring
+    // samples, one even and one odd, in either order; eight consecutive outputs read within eight even and
+    // eight odd samples. So for each block of eight outputs, where its even and its odd samples start (in
+    // the halves of `frame`, below); for each output, which of those eight it reads from either half, and
+    // the weight of each of the two: its share of the interpolation times the output's synthesis weight.
     const int* evenStart;
     const int* oddStart;
     const int* evenLane;

@@ -133,8 +133,8 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
     }
 }
 
-// Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on;
-// first is a whole number of blocks.
+// Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on; a
+// range that holds any starts on a whole block.
 template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int end, float* ring) noexcept
 {
     using L = Lanes<Arch>;

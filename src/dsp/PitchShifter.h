@@ -47,7 +47,7 @@ public:
 
 private:
     static constexpr int paddedBins = FrameTransform::paddedBins;
-    // Room for a vector of eight past the end of the ring and of the stretch tables.
+    // Room for a vector of eight past the end of the ring, the frame and the stretch tables.
     static constexpr int vectorRoom = 8;
     static constexpr int stretchRoom = outputRingLength + vectorRoom;
     static constexpr int stretchBlocks = stretchRoom / PitchFrameJob::stretchBlock;

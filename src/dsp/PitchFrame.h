@@ -2,6 +2,8 @@
 
 #include "FrameTransform.h"
 
+#include <cstdint>
+
 // One channel's frame of the pitch shifter: the last 512 inputs under the analysis window, their spectrum's
 // phases advanced by the shift ratio, transformed back, stretched by the inverse ratio and added into the
 // output ring. Everything the frame reads and writes is named here as plain pointers and values, so that the
@@ -40,12 +42,12 @@ struct PitchFrameJob
     // it reads the transformed frame and with what weights. It interpolates between two neighbouring
     // samples, one even and one odd, in either order; eight consecutive outputs read within eight even and
     // eight odd samples. So for each block of eight outputs, where its even and its odd samples start (in
-    // the halves of `frame`, below); for each output, which of those eight it reads from either half, and
-    // the weight of each of the two: its share of the interpolation times the output's synthesis weight.
+    // the halves of `frame`, below); for each output, which of those eight it reads from either half (two
+    // lane numbers, the even sample's then the odd one's), and the weight of each of the two: its share of
+    // the interpolation times the output's synthesis weight.
     const int* evenStart;
     const int* oddStart;
-    const int* evenLane;
-    const int* oddLane;
+    const std::uint16_t* lanes;
     const float* evenWeight;
     const float* oddWeight;
     int length;

@@ -14,22 +14,26 @@ namespace PitchFrameKernel
 {
 template <class Arch> using Lanes = xsimd::batch<float, Arch>;
 
-// window[lane[i]] in lane i, for lanes within the window's first eight samples. AVX2 loads the eight and
-// permutes them in the register, where its gather would make a load of every lane; SSE2 has no permute of
-// variable lanes and builds the vector from the lanes' loads.
-template <class Arch, size_t... i>
-Lanes<Arch> windowLanes(const float* window, const int* lane, std::index_sequence<i...>) noexcept
+// window[lanes[2 i + half]] in lane i, for lane numbers within the window's first eight samples: each
+// output has two numbers, one for each half of the frame. AVX2 loads the window and permutes it in the
+// register, where its gather would make a load of every lane; its permute reads each pair of numbers as one
+// of 32 bits, of which it takes only the lowest three, so the odd half's numbers are moved down to them.
+// SSE2 has no permute of variable lanes and builds the vector from the lanes' loads.
+template <int half, class Arch, size_t... i>
+Lanes<Arch> windowLanes(const float* window, const std::uint16_t* lanes, std::index_sequence<i...>) noexcept
 {
     if constexpr (std::is_same_v<Arch, Avx2>)
-        return _mm256_permutevar8x32_ps(_mm256_loadu_ps(window),
-                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lane)));
+        return _mm256_permutevar8x32_ps(
+            _mm256_loadu_ps(window),
+            _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)), 16 * half));
     else
-        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, window[lane[i]]...);
+        return xsimd::kernel::set<Arch>(Lanes<Arch>{}, Arch{}, window[lanes[2 * i + half]]...);
 }
 
-template <class Arch> Lanes<Arch> windowLanes(const float* window, const int* lane) noexcept
+template <int half, class Arch>
+Lanes<Arch> windowLanes(const float* window, const std::uint16_t* lanes) noexcept
 {
-    return windowLanes<Arch>(window, lane, std::make_index_sequence<Lanes<Arch>::size>());
+    return windowLanes<half, Arch>(window, lanes, std::make_index_sequence<Lanes<Arch>::size>());
 }
 
 // The windowed frame, even and odd samples apart; whether any of it is not zero.
@@ -145,15 +149,14 @@ template <class Arch> void stretchInto(const PitchFrameJob& job, int first, int 
     const float* const __restrict evenHalf = job.frame + FrameTransform::half;
     const int* const __restrict evenStart = job.evenStart;
     const int* const __restrict oddStart = job.oddStart;
-    const int* const __restrict evenLane = job.evenLane;
-    const int* const __restrict oddLane = job.oddLane;
+    const std::uint16_t* const __restrict lanes = job.lanes;
     const float* const __restrict evenWeight = job.evenWeight;
     const float* const __restrict oddWeight = job.oddWeight;
     for (int j = first; j < end; j += width)
     {
         const auto at = (unsigned)j / block;
-        const auto even = windowLanes<Arch>(evenHalf + evenStart[at], evenLane + j);
-        const auto odd = windowLanes<Arch>(oddHalf + oddStart[at], oddLane + j);
+        const auto even = windowLanes<0, Arch>(evenHalf + evenStart[at], lanes + 2 * j);
+        const auto odd = windowLanes<1, Arch>(oddHalf + oddStart[at], lanes + 2 * j);
         const auto sample = even * L::load_unaligned(evenWeight + j) + odd * L::load_unaligned(oddWeight + j);
         float* out = ring + (j - first);
         (L::load_unaligned(out) + sample).store_unaligned(out);

@@ -52,8 +52,7 @@ void PitchShifter::prepare(const juce::dsp::ProcessSpec& spec)
     {
         shift->evenStart.assign((size_t)stretchBlocks, 0);
         shift->oddStart.assign((size_t)stretchBlocks, 0);
-        shift->evenLane.assign((size_t)stretchRoom, 0);
-        shift->oddLane.assign((size_t)stretchRoom, 0);
+        shift->lanes.assign((size_t)(2 * stretchRoom), 0);
         shift->evenWeight.assign((size_t)stretchRoom, 0.0f);
         shift->oddWeight.assign((size_t)stretchRoom, 0.0f);
         shift->pitch = std::numeric_limits<float>::quiet_NaN();
@@ -100,7 +99,7 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
         const auto k = (size_t)j;
         if (j >= length)
         {
-            shift.evenLane[k] = shift.oddLane[k] = 0;
+            shift.lanes[2 * k] = shift.lanes[2 * k + 1] = 0;
             shift.evenWeight[k] = shift.oddWeight[k] = 0.0f;
             if (j % block == 0)
                 shift.evenStart[k / block] = shift.oddStart[k / block] = 0;
@@ -117,9 +116,11 @@ void PitchShifter::setShift(Shift& shift, float pitch) noexcept
             shift.evenStart[k / block] = even;
             shift.oddStart[k / block] = odd;
         }
-        shift.evenLane[k] = even - shift.evenStart[k / block];
-        shift.oddLane[k] = odd - shift.oddStart[k / block];
-        jassert(shift.evenLane[k] < block && shift.oddLane[k] < block);
+        const int evenLane = even - shift.evenStart[k / block];
+        const int oddLane = odd - shift.oddStart[k / block];
+        jassert(evenLane < block && oddLane < block);
+        shift.lanes[2 * k] = (std::uint16_t)evenLane;
+        shift.lanes[2 * k + 1] = (std::uint16_t)oddLane;
         const float lowerWeight = weight * (1.0f - fraction);
         const float upperWeight = weight * fraction;
         const bool lowerIsEven = below % 2 == 0;
@@ -178,8 +179,7 @@ PitchFrameJob PitchShifter::frameJob(Channel& channel, const Shift& shift, int o
     job.ratioChange = ratioChange;
     job.evenStart = shift.evenStart.data();
     job.oddStart = shift.oddStart.data();
-    job.evenLane = shift.evenLane.data();
-    job.oddLane = shift.oddLane.data();
+    job.lanes = shift.lanes.data();
     job.evenWeight = shift.evenWeight.data();
     job.oddWeight = shift.oddWeight.data();
     job.length = shift.length;

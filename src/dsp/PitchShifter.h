@@ -64,10 +64,11 @@ private:
         int hopRatio = 0;
         int length = 0;
         // Per block of the stretched frame's outputs (PitchFrameJob::stretchBlock), where its even and its
-        // odd samples start; per output sample, its lane in either and the weights of its even and its odd
-        // sample: their shares of the interpolation times the square root of its synthesis window, with
-        // the gain that makes the overlapping frames sum to the input.
-        std::vector<int> evenStart, oddStart, evenLane, oddLane;
+        // odd samples start; per output sample, its lane in either (two numbers) and the weights of its even
+        // and its odd sample: their shares of the interpolation times the square root of its synthesis
+        // window, with the gain that makes the overlapping frames sum to the input.
+        std::vector<int> evenStart, oddStart;
+        std::vector<std::uint16_t> lanes;
         std::vector<float> evenWeight, oddWeight;
     };
 

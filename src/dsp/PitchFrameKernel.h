@@ -72,7 +72,7 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    constexpr float sixtyFourthOfTurn = 0.0981747704247f;
+    constexpr float halfTurnsPerRadian = 0.318309886184f;
     if (job.ratioChange != 0.0f)
     {
         const L change(job.ratioChange);
@@ -93,42 +93,62 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
     const float* const __restrict outputOffset = job.outputOffset;
     const float* const __restrict expectedAdvance = job.expectedAdvance;
     const float* const __restrict expectedAdvanceTurns = job.expectedAdvanceTurns;
-    // Between the transforms the frame is free: it holds each bin's measured phase, then its turn. A bin's
-    // work is one long chain of dependent steps; run as three loops of shorter chains, the processor keeps
-    // many more bins in flight at once.
-    float* const __restrict binValues = job.frame;
 
-    for (int k = 0; k < FrameTransform::paddedBins; k += width)
-        SpectralMath::angle(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k))
-            .store_aligned(binValues + k);
-
-    const L ratioLessOne(job.ratio - 1.0f), hopRatio(job.hopRatio);
-    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    // The turn, in half turns: the sine and cosine then reduce it by whole ones, exactly.
+    const L ratioLessOne((job.ratio - 1.0f) * halfTurnsPerRadian), hopRatio(job.hopRatio);
+    const auto turnOf = [&](int k, const L& phase)
     {
-        const auto phase = L::load_aligned(binValues + k);
         const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_aligned(lastPhase + k) -
                                                                L::load_aligned(expectedAdvance + k));
         auto sixtyFourths = L::load_aligned(outputSixtyFourths + k) +
                             hopRatio * (L::load_aligned(expectedAdvanceTurns + k) - deviationTurns);
         sixtyFourths =
             sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
-        // Each term is within pi of zero, and the sine and cosine reduce their argument themselves.
-        const auto turn =
-            ratioLessOne * phase + L::load_aligned(outputOffset + k) + sixtyFourths * L(sixtyFourthOfTurn);
         phase.store_aligned(lastPhase + k);
         sixtyFourths.store_aligned(outputSixtyFourths + k);
-        turn.store_aligned(binValues + k);
-    }
-
-    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+        return ratioLessOne * phase + L::load_aligned(outputOffset + k) * L(halfTurnsPerRadian) +
+               sixtyFourths * L(1.0f / 32.0f);
+    };
+    const auto turnBin = [&](int k, const L& turn)
     {
         const auto re = L::load_aligned(spectrumRe + k);
         const auto im = L::load_aligned(spectrumIm + k);
         L sine, cosine;
-        SpectralMath::sineAndCosine(L::load_aligned(binValues + k), sine, cosine);
+        SpectralMath::sineAndCosineOfHalfTurns(turn, sine, cosine);
         (re * cosine - im * sine).store_aligned(spectrumRe + k);
         (re * sine + im * cosine).store_aligned(spectrumIm + k);
+    };
+
+    // A bin's work is one long chain of dependent steps; run as loops of shorter chains, the processor keeps
+    // many more bins in flight at once. Between the transforms the frame is free for what passes from one
+    // loop to the next, two values for each of the first 256 bins. The bins past them, with their whole chain
+    // in one, go first, while the loops can still run alongside.
+    constexpr int looped = FrameTransform::size / 2;
+    for (int k = looped; k < FrameTransform::paddedBins; k += width)
+    {
+        L octantStart, tangent;
+        SpectralMath::octantOf(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k), octantStart,
+                               tangent);
+        turnBin(k, turnOf(k, SpectralMath::angleInOctant(octantStart, tangent)));
     }
+
+    float* const __restrict binValues = job.frame;
+    float* const __restrict octantStarts = job.frame + looped;
+    for (int k = 0; k < looped; k += width)
+    {
+        L octantStart, tangent;
+        SpectralMath::octantOf(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k), octantStart,
+                               tangent);
+        octantStart.store_aligned(octantStarts + k);
+        tangent.store_aligned(binValues + k);
+    }
+    for (int k = 0; k < looped; k += width)
+        SpectralMath::angleInOctant(L::load_aligned(octantStarts + k), L::load_aligned(binValues + k))
+            .store_aligned(binValues + k);
+    for (int k = 0; k < looped; k += width)
+        turnOf(k, L::load_aligned(binValues + k)).store_aligned(binValues + k);
+    for (int k = 0; k < looped; k += width)
+        turnBin(k, L::load_aligned(binValues + k));
 }
 
 // Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on.

@@ -94,47 +94,14 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
     const float* const __restrict expectedAdvance = job.expectedAdvance;
     const float* const __restrict expectedAdvanceTurns = job.expectedAdvanceTurns;
 
-    // The turn, in half turns: the sine and cosine then reduce it by whole ones, exactly.
-    const L ratioLessOne((job.ratio - 1.0f) * halfTurnsPerRadian), hopRatio(job.hopRatio);
-    const auto turnOf = [&](int k, const L& phase)
-    {
-        const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_aligned(lastPhase + k) -
-                                                               L::load_aligned(expectedAdvance + k));
-        auto sixtyFourths = L::load_aligned(outputSixtyFourths + k) +
-                            hopRatio * (L::load_aligned(expectedAdvanceTurns + k) - deviationTurns);
-        sixtyFourths =
-            sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
-        phase.store_aligned(lastPhase + k);
-        sixtyFourths.store_aligned(outputSixtyFourths + k);
-        return ratioLessOne * phase + L::load_aligned(outputOffset + k) * L(halfTurnsPerRadian) +
-               sixtyFourths * L(1.0f / 32.0f);
-    };
-    const auto turnBin = [&](int k, const L& turn)
-    {
-        const auto re = L::load_aligned(spectrumRe + k);
-        const auto im = L::load_aligned(spectrumIm + k);
-        L sine, cosine;
-        SpectralMath::sineAndCosineOfHalfTurns(turn, sine, cosine);
-        (re * cosine - im * sine).store_aligned(spectrumRe + k);
-        (re * sine + im * cosine).store_aligned(spectrumIm + k);
-    };
+    // Between the transforms the frame is free: it holds each bin's tangent, then its measured phase, then
+    // its turn, in half turns (the sine and cosine then reduce it by whole ones, exactly).
+    float* const __restrict binValues = job.frame;
+    alignas(64) float octantStarts[FrameTransform::paddedBins];
 
     // A bin's work is one long chain of dependent steps; run as loops of shorter chains, the processor keeps
-    // many more bins in flight at once. Between the transforms the frame is free for what passes from one
-    // loop to the next, two values for each of the first 256 bins. The bins past them, with their whole chain
-    // in one, go first, while the loops can still run alongside.
-    constexpr int looped = FrameTransform::size / 2;
-    for (int k = looped; k < FrameTransform::paddedBins; k += width)
-    {
-        L octantStart, tangent;
-        SpectralMath::octantOf(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k), octantStart,
-                               tangent);
-        turnBin(k, turnOf(k, SpectralMath::angleInOctant(octantStart, tangent)));
-    }
-
-    float* const __restrict binValues = job.frame;
-    float* const __restrict octantStarts = job.frame + looped;
-    for (int k = 0; k < looped; k += width)
+    // many more bins in flight at once.
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
         L octantStart, tangent;
         SpectralMath::octantOf(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k), octantStart,
@@ -142,13 +109,41 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         octantStart.store_aligned(octantStarts + k);
         tangent.store_aligned(binValues + k);
     }
-    for (int k = 0; k < looped; k += width)
+
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
         SpectralMath::angleInOctant(L::load_aligned(octantStarts + k), L::load_aligned(binValues + k))
             .store_aligned(binValues + k);
-    for (int k = 0; k < looped; k += width)
-        turnOf(k, L::load_aligned(binValues + k)).store_aligned(binValues + k);
-    for (int k = 0; k < looped; k += width)
-        turnBin(k, L::load_aligned(binValues + k));
+
+    // The sums of whole numbers are exact in any order: the order that leaves the fewest steps after the
+    // deviation's. Adding 1.5 x 2^29 and taking it away again leaves the nearest multiple of 64.
+    const L ratioLessOne((job.ratio - 1.0f) * halfTurnsPerRadian), hopRatio(job.hopRatio);
+    constexpr float sixtyFourRoundingShift = 805306368.0f;
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        const auto phase = L::load_aligned(binValues + k);
+        const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_aligned(lastPhase + k) -
+                                                               L::load_aligned(expectedAdvance + k));
+        const auto expectedSixtyFourths =
+            L::load_aligned(outputSixtyFourths + k) + hopRatio * L::load_aligned(expectedAdvanceTurns + k);
+        auto sixtyFourths = expectedSixtyFourths - hopRatio * deviationTurns;
+        sixtyFourths =
+            sixtyFourths - ((sixtyFourths + L(sixtyFourRoundingShift)) - L(sixtyFourRoundingShift));
+        const auto turn = (ratioLessOne * phase + L::load_aligned(outputOffset + k) * L(halfTurnsPerRadian)) +
+                          sixtyFourths * L(1.0f / 32.0f);
+        phase.store_aligned(lastPhase + k);
+        sixtyFourths.store_aligned(outputSixtyFourths + k);
+        turn.store_aligned(binValues + k);
+    }
+
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        const auto re = L::load_aligned(spectrumRe + k);
+        const auto im = L::load_aligned(spectrumIm + k);
+        L sine, cosine;
+        SpectralMath::sineAndCosineOfHalfTurns(L::load_aligned(binValues + k), sine, cosine);
+        (re * cosine - im * sine).store_aligned(spectrumRe + k);
+        (re * sine + im * cosine).store_aligned(spectrumIm + k);
+    }
 }
 
 // Stretched frame samples [first, end) rounded up to whole vectors, added into the ring from `ring` on.

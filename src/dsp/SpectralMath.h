@@ -214,7 +214,8 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
 
 // sin(pi h) and cos(pi h) of h half turns (for h below 2^22 in size). Taking away the nearest whole number n
 // of half turns is exact and leaves [-1/2, 1/2], where two polynomials hold (minimax fits with float
-// coefficients); an odd n turns both signs, which the lowest bit of the rounding sum gives. The polynomials'
+// coefficients, of degree 9 and 8: within 2e-7 of the sine and cosine, below the rounding of a turn of a few
+// half turns); an odd n turns both signs, which the lowest bit of the rounding sum gives. The polynomials'
 // terms are taken in pairs, which keeps their chains of dependent steps short.
 template <class T>
 MOONSIFT_SPECTRAL_INLINE void sineAndCosineOfHalfTurns(T halfTurns, T& sine, T& cosine) noexcept
@@ -227,9 +228,8 @@ MOONSIFT_SPECTRAL_INLINE void sineAndCosineOfHalfTurns(T halfTurns, T& sine, T& 
     const T x4 = x2 * x2;
     const T s = x * ((T(3.14159274101f) + x2 * T(-5.16771507263f)) +
                      x4 * ((T(2.55014491081f) + x2 * T(-5.98632931709e-1f)) + x4 * T(7.82409608364e-2f)));
-    const T c =
-        (T(1.0f) + x2 * T(-4.93480205536f)) + x4 * ((T(4.05870628357f) + x2 * T(-1.33518004417f)) +
-                                                    x4 * (T(2.34794363379e-1f) + x2 * T(-2.41726189852e-2f)));
+    const T c = (T(1.0f) + x2 * T(-4.93479537964f)) +
+                x4 * ((T(4.05844831467f) + x2 * T(-1.33207428455f)) + x4 * T(2.20041632652e-1f));
     const auto oddBit = lane::bitsOf(shifted) << 31;
     sine = lane::fromBits(lane::bitsOf(s) ^ oddBit);
     cosine = lane::fromBits(lane::bitsOf(c) ^ oddBit);

@@ -114,8 +114,9 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         SpectralMath::angleInOctant(L::load_aligned(octantStarts + k), L::load_aligned(binValues + k))
             .store_aligned(binValues + k);
 
-    // The sums of whole numbers are exact in any order: the order that leaves the fewest steps after the
-    // deviation's. Adding 1.5 x 2^29 and taking it away again leaves the nearest multiple of 64.
+    // Whole numbers this small add exactly in any order: what does not wait for the deviation is summed
+    // first, leaving fewer steps after it. Adding 1.5 x 2^29 and taking it away again leaves the nearest
+    // multiple of 64 (halves to even, as the division by 64 and rounding did).
     const L ratioLessOne((job.ratio - 1.0f) * halfTurnsPerRadian), hopRatio(job.hopRatio);
     constexpr float sixtyFourRoundingShift = 805306368.0f;
     for (int k = 0; k < FrameTransform::paddedBins; k += width)

@@ -78,7 +78,7 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    constexpr float sixtyFourthOfTurn = 0.0981747704247f;
+    constexpr float halfTurnsPerRadian = 0.318309886184f;
     if (job.ratioChange != 0.0f)
     {
         const L change(job.ratioChange);
@@ -99,28 +99,44 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
     const float* const __restrict outputOffset = job.outputOffset;
     const float* const __restrict expectedAdvance = job.expectedAdvance;
     const float* const __restrict expectedAdvanceTurns = job.expectedAdvanceTurns;
-    // Between the transforms the frame is free: it holds each bin's measured phase, then its turn. A bin's
-    // work is one long chain of dependent steps; run as three loops of shorter chains, the processor keeps
-    // many more bins in flight at once.
+
+    // Between the transforms the frame is free: it holds each bin's tangent, then its measured phase, then
+    // its turn, in half turns (the sine and cosine then reduce it by whole ones, exactly).
     float* const __restrict binValues = job.frame;
+    alignas(64) float octantStarts[FrameTransform::paddedBins];
+
+    // A bin's work is one long chain of dependent steps; run as loops of shorter chains, the processor keeps
+    // many more bins in flight at once.
+    for (int k = 0; k < FrameTransform::paddedBins; k += width)
+    {
+        L octantStart, tangent;
+        SpectralMath::octantOf(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k), octantStart,
+                               tangent);
+        octantStart.store_aligned(octantStarts + k);
+        tangent.store_aligned(binValues + k);
+    }
 
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
-        SpectralMath::angle(L::load_aligned(spectrumRe + k), L::load_aligned(spectrumIm + k))
+        SpectralMath::angleInOctant(L::load_aligned(octantStarts + k), L::load_aligned(binValues + k))
             .store_aligned(binValues + k);
 
-    const L ratioLessOne(job.ratio - 1.0f), hopRatio(job.hopRatio);
+    // Whole numbers this small add exactly in any order: what does not wait for the deviation is summed
+    // first, leaving fewer steps after it. Adding 1.5 x 2^29 and taking it away again leaves the nearest
+    // multiple of 64 (halves to even, as the division by 64 and rounding did).
+    const L ratioLessOne((job.ratio - 1.0f) * halfTurnsPerRadian), hopRatio(job.hopRatio);
+    constexpr float sixtyFourRoundingShift = 805306368.0f;
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
         const auto phase = L::load_aligned(binValues + k);
         const auto deviationTurns = SpectralMath::wholeTurnsIn(phase - L::load_aligned(lastPhase + k) -
                                                                L::load_aligned(expectedAdvance + k));
-        auto sixtyFourths = L::load_aligned(outputSixtyFourths + k) +
-                            hopRatio * (L::load_aligned(expectedAdvanceTurns + k) - deviationTurns);
+        const auto expectedSixtyFourths =
+            L::load_aligned(outputSixtyFourths + k) + hopRatio * L::load_aligned(expectedAdvanceTurns + k);
+        auto sixtyFourths = expectedSixtyFourths - hopRatio * deviationTurns;
         sixtyFourths =
-            sixtyFourths - L(64.0f) * SpectralMath::lane::roundToWhole(sixtyFourths * L(1.0f / 64.0f));
-        // Each term is within pi of zero, and the sine and cosine reduce their argument themselves.
-        const auto turn =
-            ratioLessOne * phase + L::load_aligned(outputOffset + k) + sixtyFourths * L(sixtyFourthOfTurn);
+            sixtyFourths - ((sixtyFourths + L(sixtyFourRoundingShift)) - L(sixtyFourRoundingShift));
+        const auto turn = (ratioLessOne * phase + L::load_aligned(outputOffset + k) * L(halfTurnsPerRadian)) +
+                          sixtyFourths * L(1.0f / 32.0f);
         phase.store_aligned(lastPhase + k);
         sixtyFourths.store_aligned(outputSixtyFourths + k);
         turn.store_aligned(binValues + k);
@@ -131,7 +147,7 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         const auto re = L::load_aligned(spectrumRe + k);
         const auto im = L::load_aligned(spectrumIm + k);
         L sine, cosine;
-        SpectralMath::sineAndCosine(L::load_aligned(binValues + k), sine, cosine);
+        SpectralMath::sineAndCosineOfHalfTurns(L::load_aligned(binValues + k), sine, cosine);
         (re * cosine - im * sine).store_aligned(spectrumRe + k);
         (re * sine + im * cosine).store_aligned(spectrumIm + k);
     }

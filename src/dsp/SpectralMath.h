@@ -72,6 +72,33 @@ xsimd::batch<float, Arch> max(const xsimd::batch<float, Arch>& a, const xsimd::b
     return xsimd::max(a, b);
 }
 
+// value where the condition holds, else zero: a bitwise and, where a selection against zero would cost the
+// AVX2 build an extra comparison to spread each mask's sign bit.
+inline float onlyWhere(bool condition, float value) noexcept
+{
+    return condition ? value : 0.0f;
+}
+
+template <class Arch>
+xsimd::batch<float, Arch> onlyWhere(const xsimd::batch_bool<float, Arch>& condition,
+                                    const xsimd::batch<float, Arch>& value) noexcept
+{
+    return xsimd::batch<float, Arch>(condition.data) & value;
+}
+
+// Exactly one of two conditions. (A batch_bool's != compares its lanes as floats, and a true lane is a NaN.)
+inline bool eitherButNotBoth(bool a, bool b) noexcept
+{
+    return a != b;
+}
+
+template <class Arch>
+xsimd::batch_bool<float, Arch> eitherButNotBoth(const xsimd::batch_bool<float, Arch>& a,
+                                                const xsimd::batch_bool<float, Arch>& b) noexcept
+{
+    return a ^ b;
+}
+
 // A float's bits as an unsigned whole number, and back.
 inline std::uint32_t bitsOf(float x) noexcept
 {
@@ -107,10 +134,13 @@ template <class T> T roundToWhole(T x) noexcept
 }
 } // namespace lane
 
-// The angle of re + i im in [-pi, pi], 0 for the origin. The smaller side over the larger is an angle in
-// [0, pi/4]; above tan(pi/8) it is moved down by pi/4, so the odd polynomial only covers [0, tan(pi/8)], and
-// the octant's symmetries then place it.
-template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
+// The angle of re + i im in [-pi, pi], 0 for the origin, in two halves that a loop over the bins can run
+// apart (each a shorter chain of dependent steps): the octant's start, a multiple of pi/4, and the tangent of
+// the rest, whose arctangent an odd polynomial gives. The smaller side over the larger is an angle in [0,
+// pi/4]; above tan(pi/8) it is moved down by pi/4, so the polynomial only covers [-tan(pi/8), tan(pi/8)]. The
+// octant's symmetries turn the rest's sign where they take it away, and the imaginary part's sign turns the
+// whole angle.
+template <class T> MOONSIFT_SPECTRAL_INLINE void octantOf(T re, T im, T& octantStart, T& tangent) noexcept
 {
     constexpr float tanEighthPi = 0.414213562373f;
     constexpr float quarterPi = 0.785398163397f;
@@ -122,25 +152,45 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
     const T smaller = lane::min(x, y);
     const T larger = lane::max(x, y);
     const auto aboveEighth = smaller > T(tanEighthPi) * larger;
-    const T numerator = lane::select(aboveEighth, smaller - larger, smaller);
+    const T numerator = smaller - lane::onlyWhere(aboveEighth, larger);
     // Raised to the smallest normal float, the origin's 0 / 0 becomes 0 with no comparison. Only parts of
     // denormal size lose accuracy by it, and the processor flushes those to zero anyway.
     constexpr float smallestNormal = 1.17549435e-38f;
-    const T denominator = lane::max(lane::select(aboveEighth, smaller + larger, larger), T(smallestNormal));
-    const T t = numerator / denominator;
+    const T denominator = lane::max(larger + lane::onlyWhere(aboveEighth, smaller), T(smallestNormal));
 
+    // Worked out while the division runs. Above the diagonal the angle is pi/2 less the octant's; left of
+    // the imaginary axis it is pi less the right half's (pi/2 plus it, above the diagonal too).
+    const auto steep = y > x;
+    const auto left = re < T(0.0f);
+    const T halfStart = lane::select(steep, T(halfPi), lane::onlyWhere(left, T(pi)));
+    const auto reflected = lane::bitsOf(lane::onlyWhere(lane::eitherButNotBoth(steep, left), T(-0.0f)));
+    using Bits = std::remove_const_t<decltype(reflected)>;
+    const auto imSign = lane::bitsOf(im) & Bits(0x80000000u);
+    const T eighthStart = lane::onlyWhere(aboveEighth, T(quarterPi));
+    octantStart = lane::fromBits(
+        lane::bitsOf(halfStart + lane::fromBits(lane::bitsOf(eighthStart) ^ reflected)) ^ imSign);
+    tangent = lane::fromBits(lane::bitsOf(numerator / denominator) ^ reflected ^ imSign);
+}
+
+// The polynomial's terms in pairs, so that the chain of dependent steps is three products and three sums
+// long instead of five of each.
+template <class T> MOONSIFT_SPECTRAL_INLINE T angleInOctant(T octantStart, T tangent) noexcept
+{
+    const T t = tangent;
     const T z = t * t;
-    const T polynomial = (((T(8.05374449538e-2f) * z - T(1.38776856032e-1f)) * z + T(1.99777106478e-1f)) * z -
-                          T(3.33329491539e-1f)) *
-                             z * t +
-                         t;
-    T result = polynomial + lane::select(aboveEighth, T(quarterPi), T(0.0f));
-    result = lane::select(y > x, T(halfPi) - result, result);
-    result = lane::select(re < T(0.0f), T(pi) - result, result);
-    // The result so far is not negative: the imaginary part's sign is its sign, as a bit.
-    const auto resultBits = lane::bitsOf(result);
-    using Bits = std::remove_const_t<decltype(resultBits)>;
-    return lane::fromBits(resultBits ^ (lane::bitsOf(im) & Bits(0x80000000u)));
+    const T z2 = z * z;
+    const T series = ((T(8.05374449538e-2f) * z - T(1.38776856032e-1f)) * z2 +
+                      (T(1.99777106478e-1f) * z - T(3.33329491539e-1f))) *
+                         (z * t) +
+                     t;
+    return octantStart + series;
+}
+
+template <class T> MOONSIFT_SPECTRAL_INLINE T angle(T re, T im) noexcept
+{
+    T octantStart, tangent;
+    octantOf(re, im, octantStart, tangent);
+    return angleInOctant(octantStart, tangent);
 }
 
 // The whole number of turns nearest to phase / 2 pi: what wrapPhase takes away.
@@ -162,38 +212,26 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
     return (phase - turns * T(turnFirst)) - turns * T(turnRest);
 }
 
-// sin and cos of phase (for phases up to a few hundred in size). The phase is reduced by the nearest multiple
-// q of pi/2 to [-pi/4, pi/4], where two short polynomials hold; q modulo 4 then says which of them is the
-// sine and which signs turn. pi/2 is taken away in two parts, the first short enough that q (below 2^8)
-// times it is exact.
-template <class T> MOONSIFT_SPECTRAL_INLINE void sineAndCosine(T phase, T& sine, T& cosine) noexcept
+// sin(pi h) and cos(pi h) of h half turns (for h below 2^22 in size). Taking away the nearest whole number n
+// of half turns is exact and leaves [-1/2, 1/2], where two polynomials hold (minimax fits with float
+// coefficients, of degree 9 and 8: within 2e-7 of the sine and cosine, below the rounding of a turn of a few
+// half turns); an odd n turns both signs, which the lowest bit of the rounding sum gives. The polynomials'
+// terms are taken in pairs, which keeps their chains of dependent steps short.
+template <class T>
+MOONSIFT_SPECTRAL_INLINE void sineAndCosineOfHalfTurns(T halfTurns, T& sine, T& cosine) noexcept
 {
-    constexpr float quartersPerRadian = 0.636619772368f;
-    constexpr float quarterFirst = 1.57080078125f;
-    constexpr float quarterRest = -4.4544551034e-6f;
     constexpr float roundingShift = 12582912.0f;
-
-    // As lane::roundToWhole, keeping the sum in between: its lowest bits are those of q.
-    const T shifted = phase * T(quartersPerRadian) + T(roundingShift);
-    const T q = shifted - T(roundingShift);
-    const T r = (phase - q * T(quarterFirst)) - q * T(quarterRest);
-    const T r2 = r * r;
-    const T s = r + r * r2 * (T(-1.6666654611e-1f) + r2 * (T(8.3321608736e-3f) + r2 * T(-1.9515295891e-4f)));
-    const T c =
-        (T(1.0f) - T(0.5f) * r2) +
-        r2 * r2 *
-            (T(4.166664568298827e-2f) + r2 * (T(-1.388731625493765e-3f) + r2 * T(2.443315711809948e-5f)));
-
-    // sin(r + q pi/2) is s, c, -s, -c for q = 0, 1, 2, 3 (modulo 4), and the cosine the sine of q + 1: an odd
-    // q exchanges the two, and bit 1 of q (of q + 1 for the cosine) turns the sign. Done on the bits, this is
-    // a few integer steps instead of comparisons and selections.
-    const auto quadrant = lane::bitsOf(shifted);
-    using Bits = std::remove_const_t<decltype(quadrant)>;
-    const Bits signBit(0x80000000u);
-    const auto sBits = lane::bitsOf(s);
-    const auto cBits = lane::bitsOf(c);
-    const auto exchange = (sBits ^ cBits) & (Bits(0u) - (quadrant & Bits(1u)));
-    sine = lane::fromBits(sBits ^ exchange ^ ((quadrant << 30) & signBit));
-    cosine = lane::fromBits(cBits ^ exchange ^ (((quadrant + Bits(1u)) << 30) & signBit));
+    // As lane::roundToWhole, keeping the sum in between: its lowest bit is that of n.
+    const T shifted = halfTurns + T(roundingShift);
+    const T x = halfTurns - (shifted - T(roundingShift));
+    const T x2 = x * x;
+    const T x4 = x2 * x2;
+    const T s = x * ((T(3.14159274101f) + x2 * T(-5.16771507263f)) +
+                     x4 * ((T(2.55014491081f) + x2 * T(-5.98632931709e-1f)) + x4 * T(7.82409608364e-2f)));
+    const T c = (T(1.0f) + x2 * T(-4.93479537964f)) +
+                x4 * ((T(4.05844831467f) + x2 * T(-1.33207428455f)) + x4 * T(2.20041632652e-1f));
+    const auto oddBit = lane::bitsOf(shifted) << 31;
+    sine = lane::fromBits(lane::bitsOf(s) ^ oddBit);
+    cosine = lane::fromBits(lane::bitsOf(c) ^ oddBit);
 }
 } // namespace SpectralMath

@@ -89,15 +89,56 @@ TEST(SpectralMath, AngleIsWithinAFewUnitsInTheLastPlace)
         EXPECT_EQ(SpectralMath::angle(zero, -zero), 0.0f);
 }
 
+// The angle is taken in two halves; the polynomial of the second is fitted to tangents within tan(pi/8) of
+// zero, and the octant's start must be the multiple of pi/4 that the arctangent of the tangent completes.
+TEST(SpectralMath, OctantLeavesTheArctangentItsFittedRange)
+{
+    std::vector<float> re, im;
+    pairsOf(testValues(), re, im);
+    const double tanEighthPi = std::tan(pi / 8.0);
+    for (size_t k = 0; k < re.size(); ++k)
+    {
+        if (re[k] == 0.0f && im[k] == 0.0f)
+            continue;
+        float octantStart, tangent;
+        SpectralMath::octantOf(re[k], im[k], octantStart, tangent);
+        ASSERT_LE(std::abs((double)tangent), tanEighthPi * (1.0 + 1.0e-6)) << re[k] << ", " << im[k];
+        const double eighths = (double)octantStart / (pi / 4.0);
+        ASSERT_NEAR(eighths, std::round(eighths), 1.0e-6) << re[k] << ", " << im[k];
+        ASSERT_LE(std::abs(eighths), 4.0 + 1.0e-6) << re[k] << ", " << im[k];
+        const double expectedAngle = std::atan2((double)im[k], (double)re[k]);
+        const double splitError =
+            std::remainder((double)octantStart + std::atan((double)tangent) - expectedAngle, 2.0 * pi);
+        ASSERT_LE(std::abs(splitError), ulpOf(octantStart) + ulpOf(expectedAngle) + 1.0e-44)
+            << re[k] << ", " << im[k];
+    }
+}
+
 TEST(SpectralMath, VectorLanesGiveTheSingleValues)
 {
     std::vector<float> re, im;
     pairsOf(testValues(), re, im);
     expectLanesMatchSingleValues(re, im, [](auto a, auto b) { return SpectralMath::angle(a, b); });
+    expectLanesMatchSingleValues(re, im,
+                                 [](auto a, auto b)
+                                 {
+                                     decltype(a) octantStart, tangent;
+                                     SpectralMath::octantOf(a, b, octantStart, tangent);
+                                     return octantStart;
+                                 });
+    expectLanesMatchSingleValues(re, im,
+                                 [](auto a, auto b)
+                                 {
+                                     decltype(a) octantStart, tangent;
+                                     SpectralMath::octantOf(a, b, octantStart, tangent);
+                                     return tangent;
+                                 });
 
     std::vector<float> phases, unused;
     for (float p = -40.0f; p < 40.0f; p += 0.00731f)
         phases.push_back(p);
+    for (float h = -0.5f; h <= 0.5f; h += 0.125f)
+        phases.push_back(h);
     while (phases.size() % width != 0)
         phases.push_back(0.0f);
     unused.assign(phases.size(), 0.0f);
@@ -106,14 +147,14 @@ TEST(SpectralMath, VectorLanesGiveTheSingleValues)
                                  [](auto p, auto)
                                  {
                                      decltype(p) s, c;
-                                     SpectralMath::sineAndCosine(p, s, c);
+                                     SpectralMath::sineAndCosineOfHalfTurns(p, s, c);
                                      return s;
                                  });
     expectLanesMatchSingleValues(phases, unused,
                                  [](auto p, auto)
                                  {
                                      decltype(p) s, c;
-                                     SpectralMath::sineAndCosine(p, s, c);
+                                     SpectralMath::sineAndCosineOfHalfTurns(p, s, c);
                                      return c;
                                  });
 }
@@ -143,23 +184,64 @@ TEST(SpectralMath, WrapIsCongruentAndWithinPlusOrMinusPi)
     }
 }
 
-// The spectrum is rebuilt from its polar form after the phases are accumulated: an error here is not kept,
-// but it must stay at the level of float rounding over the range the wrapped phases take and beyond.
-TEST(SpectralMath, SineAndCosineAreWithinFloatRounding)
+// sin(pi h) and cos(pi h) in double, with the whole turns taken away exactly first.
+double sineOfHalfTurns(float h)
 {
-    for (float p = -20.0f; p < 20.0f; p += 1.0e-4f)
+    return std::sin(pi * std::remainder((double)h, 2.0));
+}
+
+double cosineOfHalfTurns(float h)
+{
+    return std::cos(pi * std::remainder((double)h, 2.0));
+}
+
+// Each bin is turned by the difference of its phases, a few half turns either way: an error here is not kept,
+// but it must stay at the level of float rounding over those turns and far beyond, where taking away the
+// whole half turns is still exact.
+TEST(SpectralMath, SineAndCosineOfHalfTurnsAreWithinFloatRounding)
+{
+    constexpr double bound = 2.0e-7;
+    std::vector<float> turns;
+    for (float h = -8.0f; h < 8.0f; h += 1.0e-5f)
+        turns.push_back(h);
+    for (const float far : {1000.3f, -54321.77f, 1048575.5f, -2097151.25f})
+        for (int step = 0; step < 2000; ++step)
+            turns.push_back(far + (float)step * 1.0e-3f);
+    for (const float h : turns)
     {
         float s, c;
-        SpectralMath::sineAndCosine(p, s, c);
-        ASSERT_NEAR(c, std::cos((double)p), 1.2e-7) << "cos " << p;
-        ASSERT_NEAR(s, std::sin((double)p), 1.2e-7) << "sin " << p;
+        SpectralMath::sineAndCosineOfHalfTurns(h, s, c);
+        ASSERT_NEAR(s, sineOfHalfTurns(h), bound) << "sin of " << h << " half turns";
+        ASSERT_NEAR(c, cosineOfHalfTurns(h), bound) << "cos of " << h << " half turns";
     }
-    for (const float edge : {0.0f, -0.0f, 1.5707964f, -1.5707964f, 3.1415927f, -3.1415927f, 0.7853982f})
+    // Near zero the sine keeps its relative accuracy.
+    for (float h = 1.0e-30f; h < 1.0e-3f; h *= 1.37f)
     {
         float s, c;
-        SpectralMath::sineAndCosine(edge, s, c);
-        EXPECT_NEAR(c, std::cos((double)edge), 1.2e-7) << "cos " << edge;
-        EXPECT_NEAR(s, std::sin((double)edge), 1.2e-7) << "sin " << edge;
+        SpectralMath::sineAndCosineOfHalfTurns(-h, s, c);
+        ASSERT_NEAR(s / sineOfHalfTurns(-h), 1.0, 2.5e-7) << h;
+        ASSERT_NEAR(c, cosineOfHalfTurns(-h), 1.0e-7) << h;
     }
+}
+
+// Whole half turns are taken away exactly: at each of them the sine is zero and the cosine 1 or -1 as the
+// count is even or odd, on both sides of the halves where the rounding moves to the next count.
+TEST(SpectralMath, WholeHalfTurnsAreExact)
+{
+    for (const int n : {0, 1, -1, 2, -2, 3, -3, 7, -8, 255, -1024, 1048575, -2097152})
+    {
+        float s, c;
+        SpectralMath::sineAndCosineOfHalfTurns((float)n, s, c);
+        EXPECT_EQ(s, 0.0f) << n;
+        EXPECT_EQ(c, n % 2 == 0 ? 1.0f : -1.0f) << n;
+    }
+    for (const float half : {0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f})
+        for (const float h : {std::nextafter(half, -10.0f), half, std::nextafter(half, 10.0f)})
+        {
+            float s, c;
+            SpectralMath::sineAndCosineOfHalfTurns(h, s, c);
+            EXPECT_NEAR(s, sineOfHalfTurns(h), 2.0e-7) << h;
+            EXPECT_NEAR(c, cosineOfHalfTurns(h), 2.0e-7) << h;
+        }
 }
 } // namespace

@@ -12,7 +12,7 @@ FrameTransform::FrameTransform() noexcept
             matrixTurnRe[side * n1 + k2] = (float)std::cos(angle);
             matrixTurnIm[side * n1 + k2] = (float)std::sin(angle);
         }
-    for (int k = 0; k < paddedBins; ++k)
+    for (int k = 0; k < half / 2; ++k)
     {
         const double angle = -twoPi * k / size;
         splitRe[k] = (float)std::cos(angle);
@@ -20,6 +20,6 @@ FrameTransform::FrameTransform() noexcept
     }
     for (int i = 0; i < half; ++i)
         columnsRe[i] = columnsIm[i] = 0.0f;
-    for (int i = 0; i < half + 2 * wrapMargin; ++i)
+    for (int i = 0; i < half + splitRoom; ++i)
         complexRe[i] = complexIm[i] = 0.0f;
 }

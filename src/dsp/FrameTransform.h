@@ -18,8 +18,8 @@ public:
     static constexpr int size = 1 << order;
     static constexpr int half = size / 2;
     static constexpr int bins = half + 1;
-    // Bin arrays hold this many values, so that loops over them run whole vectors of eight; what lies past
-    // bin 256 is computed like the rest and means nothing.
+    // Bin arrays hold this many values, so that loops over them run whole vectors of eight; forward sets what
+    // lies past bin 256 to zero.
     static constexpr int paddedBins = 264;
 
     FrameTransform() noexcept;
@@ -33,8 +33,9 @@ public:
 
 private:
     static constexpr int side = 16;
-    // Wrapped copies on either side of the complex spectrum, for the reversed reads of its mirrored half.
-    static constexpr int wrapMargin = 8;
+    // Room past the complex spectrum: for Z[256] (a copy of Z[0]) that bin 0's mirrored read takes, and for
+    // the bins past 256 that forward clears.
+    static constexpr int splitRoom = 8;
 
     template <class Arch>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
@@ -43,13 +44,13 @@ private:
     // transforms' turned outputs are kept in the same order.
     alignas(64) float matrixTurnRe[half];
     alignas(64) float matrixTurnIm[half];
-    // e^(-2 pi i k / 512) for bin k, which untangles the even and odd samples' spectra.
-    alignas(64) float splitRe[paddedBins];
-    alignas(64) float splitIm[paddedBins];
+    // e^(-2 pi i k / 512) for bin k below 128, which untangles the even and odd samples' spectra.
+    alignas(64) float splitRe[half / 2];
+    alignas(64) float splitIm[half / 2];
 
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
-    // The complex spectrum at wrapMargin + k, for k from -8 to 263 (modulo 256).
-    alignas(64) float complexRe[half + 2 * wrapMargin];
-    alignas(64) float complexIm[half + 2 * wrapMargin];
+    // The complex spectrum, and room past it.
+    alignas(64) float complexRe[half + splitRoom];
+    alignas(64) float complexIm[half + splitRoom];
 };

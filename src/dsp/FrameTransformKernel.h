@@ -211,33 +211,42 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    static_assert(paddedBins % width == 0 && wrapMargin >= width);
+    static_assert(half % width == 0 && paddedBins - half <= splitRoom);
 
-    transformComplex<Arch>(even, odd, complexRe + wrapMargin, complexIm + wrapMargin);
-    for (int i = 0; i < wrapMargin; ++i)
+    transformComplex<Arch>(even, odd, complexRe, complexIm);
+    // Bin 0 pairs with Z[256], which is Z[0].
+    complexRe[half] = complexRe[0];
+    complexIm[half] = complexIm[0];
+
+    // With Z the complex spectrum, bin k is E + e^(-2 pi i k/512) O, with E = (Z[k] + conj Z[256-k]) / 2 and
+    // O = (Z[k] - conj Z[256-k]) / 2i: the even samples' spectrum and the odd samples', turned by half a
+    // sample. Bin 256-k is then conj(E - e^(-2 pi i k/512) O), so each turn serves two bins.
+    for (int k = half; k < paddedBins; k += width)
     {
-        complexRe[i] = complexRe[half + i];
-        complexIm[i] = complexIm[half + i];
-        complexRe[wrapMargin + half + i] = complexRe[wrapMargin + i];
-        complexIm[wrapMargin + half + i] = complexIm[wrapMargin + i];
+        L(0.0f).store_unaligned(re + k);
+        L(0.0f).store_unaligned(im + k);
     }
-
-    // With Z the complex spectrum, bin k is (Z[k] + conj Z[256-k]) / 2 + e^(-2 pi i k/512) (Z[k] - conj
-    // Z[256-k]) / 2i: the even samples' spectrum and the odd samples', turned by half a sample.
     const L halfOf(0.5f);
-    for (int k = 0; k < paddedBins; k += width)
+    for (int k = 0; k < half / 2; k += width)
     {
-        const auto a = L::load_aligned(complexRe + wrapMargin + k);
-        const auto b = L::load_aligned(complexIm + wrapMargin + k);
-        const auto c = reversed<Arch>(L::load_unaligned(complexRe + wrapMargin + half - k - (width - 1)));
-        const auto d = reversed<Arch>(L::load_unaligned(complexIm + wrapMargin + half - k - (width - 1)));
+        const int mirror = half - k - (width - 1);
+        const auto a = L::load_aligned(complexRe + k);
+        const auto b = L::load_aligned(complexIm + k);
+        const auto c = reversed<Arch>(L::load_unaligned(complexRe + mirror));
+        const auto d = reversed<Arch>(L::load_unaligned(complexIm + mirror));
         // Halved once at the end rather than each part: the same floats, as halving is exact.
         const auto evenRe = a + c, evenIm = b - d;
         const auto oddRe = b + d, oddIm = c - a;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
-        ((evenRe + (wr * oddRe - wi * oddIm)) * halfOf).store_unaligned(re + k);
-        ((evenIm + (wr * oddIm + wi * oddRe)) * halfOf).store_unaligned(im + k);
+        const auto turnedRe = wr * oddRe - wi * oddIm, turnedIm = wr * oddIm + wi * oddRe;
+        ((evenRe + turnedRe) * halfOf).store_unaligned(re + k);
+        ((evenIm + turnedIm) * halfOf).store_unaligned(im + k);
+        reversed<Arch>((evenRe - turnedRe) * halfOf).store_unaligned(re + mirror);
+        reversed<Arch>((turnedIm - evenIm) * halfOf).store_unaligned(im + mirror);
     }
+    // Bin 128 is its own mirror, and its turn a quarter: it is conj Z[128].
+    re[half / 2] = complexRe[half / 2];
+    im[half / 2] = -complexIm[half / 2];
 }
 
 template <class Arch> void FrameTransform::inverse(float* re, float* im, float* even, float* odd) noexcept
@@ -249,22 +258,30 @@ template <class Arch> void FrameTransform::inverse(float* re, float* im, float* 
     im[0] = 0.0f;
     im[half] = 0.0f;
     // The even samples' spectrum is (X[k] + conj X[256-k]) / 2, the odd samples' (X[k] - conj X[256-k]) / 2
-    // turned by e^(+2 pi i k/512). Twice the first plus i times twice the second, transformed back, is 512
-    // times the frame, even samples in the real parts and odd ones in the imaginary.
-    for (int k = 0; k < half; k += width)
+    // turned by e^(+2 pi i k/512). Twice the first, E, plus i times twice the second, O, transformed back, is
+    // 512 times the frame, even samples in the real parts and odd ones in the imaginary. Z[256-k] is then
+    // conj(E - i O), so each turn serves two points.
+    for (int k = 0; k < half / 2; k += width)
     {
+        const int mirror = half - k - (width - 1);
         const auto a = L::load_unaligned(re + k);
         const auto b = L::load_unaligned(im + k);
-        const auto c = reversed<Arch>(L::load_unaligned(re + half - k - (width - 1)));
-        const auto d = reversed<Arch>(L::load_unaligned(im + half - k - (width - 1)));
+        const auto c = reversed<Arch>(L::load_unaligned(re + mirror));
+        const auto d = reversed<Arch>(L::load_unaligned(im + mirror));
         const auto evenRe = a + c, evenIm = b - d;
         const auto diffRe = a - c, diffIm = b + d;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
         const auto oddRe = diffRe * wr + diffIm * wi;
         const auto oddIm = diffIm * wr - diffRe * wi;
-        (evenRe - oddIm).store_aligned(complexRe + wrapMargin + k);
-        (evenIm + oddRe).store_aligned(complexIm + wrapMargin + k);
+        (evenRe - oddIm).store_aligned(complexRe + k);
+        (evenIm + oddRe).store_aligned(complexIm + k);
+        // Z[256] of the first vector lands in the room past the spectrum, which nothing reads.
+        reversed<Arch>(evenRe + oddIm).store_unaligned(complexRe + mirror);
+        reversed<Arch>(oddRe - evenIm).store_unaligned(complexIm + mirror);
     }
+    // Point 128 is its own mirror, and its turn a quarter: it is 2 conj X[128].
+    complexRe[half / 2] = 2.0f * re[half / 2];
+    complexIm[half / 2] = -2.0f * im[half / 2];
     // The inverse transform is the forward one with real and imaginary parts swapped on the way in and out.
-    transformComplex<Arch>(complexIm + wrapMargin, complexRe + wrapMargin, odd, even);
+    transformComplex<Arch>(complexIm, complexRe, odd, even);
 }

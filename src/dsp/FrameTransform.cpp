@@ -18,8 +18,10 @@ FrameTransform::FrameTransform() noexcept
         splitRe[k] = (float)std::cos(angle);
         splitIm[k] = (float)std::sin(angle);
     }
+    for (int i = 0; i < side * maxWidth; ++i)
+        roomRe[i] = roomIm[i] = 0.0f;
     for (int i = 0; i < half; ++i)
-        columnsRe[i] = columnsIm[i] = 0.0f;
+        turnedRe[i] = turnedIm[i] = columnsRe[i] = columnsIm[i] = 0.0f;
     for (int i = 0; i < half + splitRoom; ++i)
         complexRe[i] = complexIm[i] = 0.0f;
 }

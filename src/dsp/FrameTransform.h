@@ -40,14 +40,22 @@ private:
     template <class Arch>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
 
-    // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2: the turn between the column and the row transforms. The column
-    // transforms' turned outputs are kept in the same order.
+    // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2 (and so at 16 k2 + n1): the turn between the column and the row
+    // transforms.
     alignas(64) float matrixTurnRe[half];
     alignas(64) float matrixTurnIm[half];
     // e^(-2 pi i k / 512) for bin k below 128, which untangles the even and odd samples' spectra.
     alignas(64) float splitRe[half / 2];
     alignas(64) float splitIm[half / 2];
 
+    // The widest lanes a kernel runs.
+    static constexpr int maxWidth = 8;
+    // The points between the two steps of a transform of 16, sixteen vectors of each part.
+    alignas(64) float roomRe[side * maxWidth];
+    alignas(64) float roomIm[side * maxWidth];
+    // The column transforms' turned outputs, output k2 of column n1 at 16 k2 + n1, and the same transposed.
+    alignas(64) float turnedRe[half];
+    alignas(64) float turnedIm[half];
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
     // The complex spectrum, and room past it.

@@ -4,6 +4,8 @@
 
 #include "FrameTransform.h"
 
+#include <type_traits>
+
 namespace FrameTransformKernel
 {
 template <class Arch> using Lanes = xsimd::batch<float, Arch>;
@@ -19,22 +21,20 @@ template <class Arch> Lanes<Arch> reversed(const Lanes<Arch>& x) noexcept
     return xsimd::swizzle(x, xsimd::make_batch_constant<xsimd::batch<uint32_t, Arch>, Reversed>());
 }
 
-// Lane i of the result is lane i + n/2 (modulo n) of x: the two halves exchanged.
-struct HalvesExchanged
+// AVX2's two halves of four lanes recombined: a becomes a's lower half then b's, b a's upper half then b's.
+// One permutation each, its pattern an immediate; SSE2's four lanes have no halves.
+template <class Arch> void exchangeHalves(Lanes<Arch>& a, Lanes<Arch>& b) noexcept
 {
-    static constexpr uint64_t get(uint64_t i, uint64_t n) noexcept { return (i + n / 2) % n; }
-};
-
-// True in the lower half of the lanes.
-struct LowerHalf
-{
-    static constexpr bool get(unsigned i, unsigned n) noexcept { return i < n / 2; }
-};
+    static_assert(std::is_same_v<Arch, Avx2>);
+    const Lanes<Arch> lower = _mm256_permute2f128_ps(a, b, 0x20);
+    b = _mm256_permute2f128_ps(a, b, 0x31);
+    a = lower;
+}
 
 // Transposes a square of rows (as many as there are lanes) in place: row i lane j becomes row j lane i.
 // Interleaving neighbours' lanes, then neighbouring pairs of lanes, transposes each group of four lanes; with
 // eight lanes (where the interleaves stay within each half) the halves are then exchanged between row j and
-// row j + 4. Inlined, as the sixteen-point steps are, so that the rows stay in registers.
+// row j + 4.
 template <class Arch> inline __attribute__((always_inline)) void transposeSquare(Lanes<Arch>* rows) noexcept
 {
     using L = Lanes<Arch>;
@@ -54,19 +54,8 @@ template <class Arch> inline __attribute__((always_inline)) void transposeSquare
         r[3] = xsimd::bitwise_cast<L>(xsimd::zip_hi(p1, p3));
     }
     if constexpr (width == 8)
-    {
-        // As whole numbers, in pairs of lanes: the exchange and the selection then take their pattern as an
-        // immediate, where for floats each would hold a pattern in a register.
-        using Bits = xsimd::batch<uint64_t, Arch>;
-        constexpr auto exchange = xsimd::make_batch_constant<Bits, HalvesExchanged>();
-        constexpr auto lower = xsimd::make_batch_bool_constant<Bits, LowerHalf>();
         for (int j = 0; j < 4; ++j)
-        {
-            const auto a = xsimd::bitwise_cast<Bits>(rows[j]), b = xsimd::bitwise_cast<Bits>(rows[j + 4]);
-            rows[j] = xsimd::bitwise_cast<L>(xsimd::select(lower, a, xsimd::swizzle(b, exchange)));
-            rows[j + 4] = xsimd::bitwise_cast<L>(xsimd::select(lower, xsimd::swizzle(a, exchange), b));
-        }
-    }
+            exchangeHalves<Arch>(rows[j], rows[j + 4]);
 }
 
 // e^(-2 pi i p / 16) for p = 0 to 9, the turns inside a transform of 16.
@@ -75,29 +64,47 @@ constexpr float sixteenthRe[] = {1.0f,          0.923879533f,  0.707106781f,  0.
 constexpr float sixteenthIm[] = {-0.0f,         -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,
                                  -0.923879533f, -0.707106781f, -0.382683432f, -0.0f,         0.382683432f};
 
-// (re, im) times e^(-2 pi i p / 16). A quarter turn is an exchange and a change of sign, exact and without
-// the two constants a full product would hold in registers.
-template <class Arch> void turnBySixteenths(Lanes<Arch>& re, Lanes<Arch>& im, int p) noexcept
+// (re, im) times e^(-2 pi i p / 16), p from 0 to 9. A quarter turn is an exchange and a change of sign,
+// exact; an odd number of eighths is a sum and a difference scaled by the square root of one half, half the
+// products of a full turn.
+template <class Arch, int p>
+inline __attribute__((always_inline)) void turnBySixteenths(Lanes<Arch>& re, Lanes<Arch>& im) noexcept
 {
-    if (p == 0)
-        return;
-    if (p == 4)
+    using L = Lanes<Arch>;
+    constexpr float rootHalf = 0.707106781f;
+    static_assert(p >= 0 && p <= 9);
+    if constexpr (p == 4)
     {
         const auto r = im;
         im = -re;
         re = r;
-        return;
     }
-    const Lanes<Arch> wr(sixteenthRe[p]), wi(sixteenthIm[p]);
-    const auto r = re * wr - im * wi;
-    im = re * wi + im * wr;
-    re = r;
+    else if constexpr (p == 2)
+    {
+        const auto r = (re + im) * L(rootHalf);
+        im = (im - re) * L(rootHalf);
+        re = r;
+    }
+    else if constexpr (p == 6)
+    {
+        const auto r = (im - re) * L(rootHalf);
+        im = (re + im) * L(-rootHalf);
+        re = r;
+    }
+    else if constexpr (p != 0)
+    {
+        const L wr(sixteenthRe[p]), wi(sixteenthIm[p]);
+        const auto r = re * wr - im * wi;
+        im = re * wi + im * wr;
+        re = r;
+    }
 }
 
 // The forward transform of four points in place.
 template <class Arch>
-void transformFour(Lanes<Arch>& ar, Lanes<Arch>& ai, Lanes<Arch>& br, Lanes<Arch>& bi, Lanes<Arch>& cr,
-                   Lanes<Arch>& ci, Lanes<Arch>& dr, Lanes<Arch>& di) noexcept
+inline __attribute__((always_inline)) void transformFour(Lanes<Arch>& ar, Lanes<Arch>& ai, Lanes<Arch>& br,
+                                                         Lanes<Arch>& bi, Lanes<Arch>& cr, Lanes<Arch>& ci,
+                                                         Lanes<Arch>& dr, Lanes<Arch>& di) noexcept
 {
     const auto sumAcR = ar + cr, sumAcI = ai + ci;
     const auto diffAcR = ar - cr, diffAcI = ai - ci;
@@ -114,41 +121,67 @@ void transformFour(Lanes<Arch>& ar, Lanes<Arch>& ai, Lanes<Arch>& br, Lanes<Arch
     di = diffAcI + diffBdR;
 }
 
+// The first step of a transform of sixteen, for one j: points j + 4 m (at in + stride (j + 4 m)) through a
+// transform of four over m, output k1 turned by j k1 sixteenths and left at room + width (4 k1 + j).
+template <class Arch, int j>
+inline __attribute__((always_inline)) void
+firstStepOfSixteen(const float* inRe, const float* inIm, int stride, float* roomRe, float* roomIm) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    auto ar = L::load_unaligned(inRe + stride * j), ai = L::load_unaligned(inIm + stride * j);
+    auto br = L::load_unaligned(inRe + stride * (j + 4)), bi = L::load_unaligned(inIm + stride * (j + 4));
+    auto cr = L::load_unaligned(inRe + stride * (j + 8)), ci = L::load_unaligned(inIm + stride * (j + 8));
+    auto dr = L::load_unaligned(inRe + stride * (j + 12)), di = L::load_unaligned(inIm + stride * (j + 12));
+    transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+    turnBySixteenths<Arch, j>(br, bi);
+    turnBySixteenths<Arch, 2 * j>(cr, ci);
+    turnBySixteenths<Arch, 3 * j>(dr, di);
+    ar.store_aligned(roomRe + width * j), ai.store_aligned(roomIm + width * j);
+    br.store_aligned(roomRe + width * (4 + j)), bi.store_aligned(roomIm + width * (4 + j));
+    cr.store_aligned(roomRe + width * (8 + j)), ci.store_aligned(roomIm + width * (8 + j));
+    dr.store_aligned(roomRe + width * (12 + j)), di.store_aligned(roomIm + width * (12 + j));
+}
+
+// The second step, for one k1: the turned outputs k1 of the four j through a transform of four over j, whose
+// output k2 is the transform's output k1 + 4 k2, handed to emit as emit(k, re, im) with k known at compile
+// time.
+template <class Arch, int k1, class Emit>
+inline __attribute__((always_inline)) void secondStepOfSixteen(const float* roomRe, const float* roomIm,
+                                                               Emit& emit) noexcept
+{
+    using L = Lanes<Arch>;
+    constexpr int width = (int)L::size;
+    const float* re = roomRe + width * 4 * k1;
+    const float* im = roomIm + width * 4 * k1;
+    auto ar = L::load_aligned(re), ai = L::load_aligned(im);
+    auto br = L::load_aligned(re + width), bi = L::load_aligned(im + width);
+    auto cr = L::load_aligned(re + 2 * width), ci = L::load_aligned(im + 2 * width);
+    auto dr = L::load_aligned(re + 3 * width), di = L::load_aligned(im + 3 * width);
+    transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+    emit(std::integral_constant<int, k1>(), ar, ai);
+    emit(std::integral_constant<int, k1 + 4>(), br, bi);
+    emit(std::integral_constant<int, k1 + 8>(), cr, ci);
+    emit(std::integral_constant<int, k1 + 12>(), dr, di);
+}
+
 // The forward transform of sixteen points, one transform per lane, in natural order: point n = j + 4 m goes
 // through a transform of four over m, a turn by j k1 sixteenths, and a transform of four over j, which gives
-// output k1 + 4 k2. Each step holds only four points at once. Inlined, so that its points pass through
-// registers rather than through the caller's arrays.
-template <class Arch>
-inline __attribute__((always_inline)) void transformSixteen(const Lanes<Arch>* inRe, const Lanes<Arch>* inIm,
-                                                            Lanes<Arch>* outRe, Lanes<Arch>* outIm) noexcept
+// output k1 + 4 k2. Between the steps the points wait in room (sixteen vectors each for the real and the
+// imaginary parts), so that each step holds only four of them: sixteen would not fit in the registers.
+template <class Arch, class Emit>
+inline __attribute__((always_inline)) void transformSixteen(const float* inRe, const float* inIm, int stride,
+                                                            float* roomRe, float* roomIm,
+                                                            Emit&& emit) noexcept
 {
-    Lanes<Arch> turnedRe[16], turnedIm[16];
-    for (int j = 0; j < 4; ++j)
-    {
-        auto ar = inRe[j], ai = inIm[j], br = inRe[j + 4], bi = inIm[j + 4];
-        auto cr = inRe[j + 8], ci = inIm[j + 8], dr = inRe[j + 12], di = inIm[j + 12];
-        transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-        turnBySixteenths<Arch>(br, bi, j);
-        turnBySixteenths<Arch>(cr, ci, 2 * j);
-        turnBySixteenths<Arch>(dr, di, 3 * j);
-        // Output k1 of column j, at 4 k1 + j.
-        turnedRe[j] = ar, turnedIm[j] = ai;
-        turnedRe[4 + j] = br, turnedIm[4 + j] = bi;
-        turnedRe[8 + j] = cr, turnedIm[8 + j] = ci;
-        turnedRe[12 + j] = dr, turnedIm[12 + j] = di;
-    }
-    for (int k1 = 0; k1 < 4; ++k1)
-    {
-        auto ar = turnedRe[4 * k1], ai = turnedIm[4 * k1], br = turnedRe[4 * k1 + 1],
-             bi = turnedIm[4 * k1 + 1];
-        auto cr = turnedRe[4 * k1 + 2], ci = turnedIm[4 * k1 + 2], dr = turnedRe[4 * k1 + 3],
-             di = turnedIm[4 * k1 + 3];
-        transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-        outRe[k1] = ar, outIm[k1] = ai;
-        outRe[k1 + 4] = br, outIm[k1 + 4] = bi;
-        outRe[k1 + 8] = cr, outIm[k1 + 8] = ci;
-        outRe[k1 + 12] = dr, outIm[k1 + 12] = di;
-    }
+    firstStepOfSixteen<Arch, 0>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfSixteen<Arch, 1>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfSixteen<Arch, 2>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfSixteen<Arch, 3>(inRe, inIm, stride, roomRe, roomIm);
+    secondStepOfSixteen<Arch, 0>(roomRe, roomIm, emit);
+    secondStepOfSixteen<Arch, 1>(roomRe, roomIm, emit);
+    secondStepOfSixteen<Arch, 2>(roomRe, roomIm, emit);
+    secondStepOfSixteen<Arch, 3>(roomRe, roomIm, emit);
 }
 } // namespace FrameTransformKernel
 
@@ -158,51 +191,52 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    static_assert(side % width == 0);
+    static_assert(side % width == 0 && width <= maxWidth);
 
     // Point n1 + 16 n2: transforms of 16 over n2, one column n1 per lane. Output k2 of column n1, turned by
-    // n1 k2 / 256, goes to 16 n1 + k2, a square of lanes at a time transposed into rows.
+    // n1 k2 / 256, goes to 16 k2 + n1 (the turn is symmetric in n1 and k2).
     for (int n1 = 0; n1 < side; n1 += width)
-    {
-        L pointsRe[side], pointsIm[side], re[side], im[side];
-        for (int n2 = 0; n2 < side; ++n2)
+        transformSixteen<Arch>(xr + n1, xi + n1, side, roomRe, roomIm,
+                               [&](auto k2, L re, L im)
+                               {
+                                   const int at = side * k2 + n1;
+                                   if constexpr (k2 != 0)
+                                   {
+                                       const auto wr = L::load_aligned(matrixTurnRe + at),
+                                                  wi = L::load_aligned(matrixTurnIm + at);
+                                       const auto r = re * wr - im * wi;
+                                       im = re * wi + im * wr;
+                                       re = r;
+                                   }
+                                   re.store_aligned(turnedRe + at);
+                                   im.store_aligned(turnedIm + at);
+                               });
+
+    // Transposed, a square of lanes at a time, so that k2 runs along the lanes.
+    for (int k2 = 0; k2 < side; k2 += width)
+        for (int n1 = 0; n1 < side; n1 += width)
         {
-            pointsRe[n2] = L::load_unaligned(xr + side * n2 + n1);
-            pointsIm[n2] = L::load_unaligned(xi + side * n2 + n1);
-        }
-        transformSixteen<Arch>(pointsRe, pointsIm, re, im);
-        for (int k2 = 0; k2 < side; k2 += width)
-        {
-            transposeSquare<Arch>(re + k2);
-            transposeSquare<Arch>(im + k2);
+            L re[width], im[width];
             for (int lane = 0; lane < width; ++lane)
-            {
-                const int at = side * (n1 + lane) + k2;
-                const auto wr = L::load_aligned(matrixTurnRe + at);
-                const auto wi = L::load_aligned(matrixTurnIm + at);
-                const auto r = re[k2 + lane], i = im[k2 + lane];
-                (r * wr - i * wi).store_aligned(columnsRe + at);
-                (r * wi + i * wr).store_aligned(columnsIm + at);
-            }
+                re[lane] = L::load_aligned(turnedRe + side * (k2 + lane) + n1);
+            transposeSquare<Arch>(re);
+            for (int lane = 0; lane < width; ++lane)
+                re[lane].store_aligned(columnsRe + side * (n1 + lane) + k2);
+            for (int lane = 0; lane < width; ++lane)
+                im[lane] = L::load_aligned(turnedIm + side * (k2 + lane) + n1);
+            transposeSquare<Arch>(im);
+            for (int lane = 0; lane < width; ++lane)
+                im[lane].store_aligned(columnsIm + side * (n1 + lane) + k2);
         }
-    }
 
     // Then transforms of 16 over n1, one k2 per lane, give output k2 + 16 k1.
     for (int k2 = 0; k2 < side; k2 += width)
-    {
-        L pointsRe[side], pointsIm[side], re[side], im[side];
-        for (int n1 = 0; n1 < side; ++n1)
-        {
-            pointsRe[n1] = L::load_aligned(columnsRe + side * n1 + k2);
-            pointsIm[n1] = L::load_aligned(columnsIm + side * n1 + k2);
-        }
-        transformSixteen<Arch>(pointsRe, pointsIm, re, im);
-        for (int k1 = 0; k1 < side; ++k1)
-        {
-            re[k1].store_unaligned(yr + side * k1 + k2);
-            im[k1].store_unaligned(yi + side * k1 + k2);
-        }
-    }
+        transformSixteen<Arch>(columnsRe + k2, columnsIm + k2, side, roomRe, roomIm,
+                               [&](auto k1, L re, L im)
+                               {
+                                   re.store_unaligned(yr + side * k1 + k2);
+                                   im.store_unaligned(yi + side * k1 + k2);
+                               });
 }
 
 template <class Arch>

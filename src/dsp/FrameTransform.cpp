@@ -11,6 +11,8 @@ FrameTransform::FrameTransform() noexcept
             const double angle = -twoPi * n1 * k2 / half;
             matrixTurnRe[side * n1 + k2] = (float)std::cos(angle);
             matrixTurnIm[side * n1 + k2] = (float)std::sin(angle);
+            halvedTurnRe[side * n1 + k2] = 0.5f * matrixTurnRe[side * n1 + k2];
+            halvedTurnIm[side * n1 + k2] = 0.5f * matrixTurnIm[side * n1 + k2];
         }
     for (int k = 0; k < half / 2; ++k)
     {

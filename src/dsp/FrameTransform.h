@@ -37,13 +37,17 @@ private:
     // the bins past 256 that forward clears.
     static constexpr int splitRoom = 8;
 
-    template <class Arch>
+    // halved: the transform's outputs halved (exactly, as halving is).
+    template <class Arch, bool halved>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
 
     // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2 (and so at 16 k2 + n1): the turn between the column and the row
     // transforms.
     alignas(64) float matrixTurnRe[half];
     alignas(64) float matrixTurnIm[half];
+    // The same, halved.
+    alignas(64) float halvedTurnRe[half];
+    alignas(64) float halvedTurnIm[half];
     // e^(-2 pi i k / 512) for bin k below 128, which untangles the even and odd samples' spectra.
     alignas(64) float splitRe[half / 2];
     alignas(64) float splitIm[half / 2];

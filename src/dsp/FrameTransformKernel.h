@@ -185,13 +185,15 @@ inline __attribute__((always_inline)) void transformSixteen(const float* inRe, c
 }
 } // namespace FrameTransformKernel
 
-template <class Arch>
+template <class Arch, bool halved>
 void FrameTransform::transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept
 {
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
     static_assert(side % width == 0 && width <= maxWidth);
+    const float* const turnRe = halved ? halvedTurnRe : matrixTurnRe;
+    const float* const turnIm = halved ? halvedTurnIm : matrixTurnIm;
 
     // Point n1 + 16 n2: transforms of 16 over n2, one column n1 per lane. Output k2 of column n1, turned by
     // n1 k2 / 256, goes to 16 k2 + n1 (the turn is symmetric in n1 and k2).
@@ -202,11 +204,16 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
                                    const int at = side * k2 + n1;
                                    if constexpr (k2 != 0)
                                    {
-                                       const auto wr = L::load_aligned(matrixTurnRe + at),
-                                                  wi = L::load_aligned(matrixTurnIm + at);
+                                       const auto wr = L::load_aligned(turnRe + at),
+                                                  wi = L::load_aligned(turnIm + at);
                                        const auto r = re * wr - im * wi;
                                        im = re * wi + im * wr;
                                        re = r;
+                                   }
+                                   else if constexpr (halved)
+                                   {
+                                       re = re * L(0.5f);
+                                       im = im * L(0.5f);
                                    }
                                    re.store_aligned(turnedRe + at);
                                    im.store_aligned(turnedIm + at);
@@ -247,20 +254,21 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
     constexpr int width = (int)L::size;
     static_assert(half % width == 0 && paddedBins - half <= splitRoom);
 
-    transformComplex<Arch>(even, odd, complexRe, complexIm);
+    // Half the complex spectrum, Z / 2, the halves the split takes folded into the turns between the passes.
+    transformComplex<Arch, true>(even, odd, complexRe, complexIm);
     // Bin 0 pairs with Z[256], which is Z[0].
     complexRe[half] = complexRe[0];
     complexIm[half] = complexIm[0];
 
     // With Z the complex spectrum, bin k is E + e^(-2 pi i k/512) O, with E = (Z[k] + conj Z[256-k]) / 2 and
-    // O = (Z[k] - conj Z[256-k]) / 2i: the even samples' spectrum and the odd samples', turned by half a
-    // sample. Bin 256-k is then conj(E - e^(-2 pi i k/512) O), so each turn serves two bins.
+    // O = (Z[k] - conj Z[256-k]) / 2i, made of the halves above: the even samples' spectrum and the odd
+    // samples', turned by half a sample. Bin 256-k is then conj(E - e^(-2 pi i k/512) O), so each turn serves
+    // two bins.
     for (int k = half; k < paddedBins; k += width)
     {
         L(0.0f).store_unaligned(re + k);
         L(0.0f).store_unaligned(im + k);
     }
-    const L halfOf(0.5f);
     for (int k = 0; k < half / 2; k += width)
     {
         const int mirror = half - k - (width - 1);
@@ -268,19 +276,18 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
         const auto b = L::load_aligned(complexIm + k);
         const auto c = reversed<Arch>(L::load_unaligned(complexRe + mirror));
         const auto d = reversed<Arch>(L::load_unaligned(complexIm + mirror));
-        // Halved once at the end rather than each part: the same floats, as halving is exact.
         const auto evenRe = a + c, evenIm = b - d;
         const auto oddRe = b + d, oddIm = c - a;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
         const auto turnedRe = wr * oddRe - wi * oddIm, turnedIm = wr * oddIm + wi * oddRe;
-        ((evenRe + turnedRe) * halfOf).store_unaligned(re + k);
-        ((evenIm + turnedIm) * halfOf).store_unaligned(im + k);
-        reversed<Arch>((evenRe - turnedRe) * halfOf).store_unaligned(re + mirror);
-        reversed<Arch>((turnedIm - evenIm) * halfOf).store_unaligned(im + mirror);
+        (evenRe + turnedRe).store_unaligned(re + k);
+        (evenIm + turnedIm).store_unaligned(im + k);
+        reversed<Arch>(evenRe - turnedRe).store_unaligned(re + mirror);
+        reversed<Arch>(turnedIm - evenIm).store_unaligned(im + mirror);
     }
     // Bin 128 is its own mirror, and its turn a quarter: it is conj Z[128].
-    re[half / 2] = complexRe[half / 2];
-    im[half / 2] = -complexIm[half / 2];
+    re[half / 2] = 2.0f * complexRe[half / 2];
+    im[half / 2] = -2.0f * complexIm[half / 2];
 }
 
 template <class Arch> void FrameTransform::inverse(float* re, float* im, float* even, float* odd) noexcept
@@ -317,5 +324,5 @@ template <class Arch> void FrameTransform::inverse(float* re, float* im, float* 
     complexRe[half / 2] = 2.0f * re[half / 2];
     complexIm[half / 2] = -2.0f * im[half / 2];
     // The inverse transform is the forward one with real and imaginary parts swapped on the way in and out.
-    transformComplex<Arch>(complexIm, complexRe, odd, even);
+    transformComplex<Arch, false>(complexIm, complexRe, odd, even);
 }

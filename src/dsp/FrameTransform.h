@@ -7,10 +7,11 @@
 // mirrored conjugates.
 //
 // The frame travels as its even and its odd samples, the real and imaginary parts of a complex frame of 256,
-// which is transformed as a 16 x 16 matrix: transforms of 16 down the columns, sixteen columns side by side
-// in the vector lanes, then along the rows. The spectrum's two halves are then untangled from it. The kernels
-// are templates on the instruction set, instantiated in the pitch frame's per-architecture files; the tables
-// are built at construction, and nothing is allocated or locked afterwards.
+// which is transformed as a matrix of 8 rows of 32: transforms of 8 down the columns, columns side by side in
+// the vector lanes, then, transposed, transforms of 32 along the rows. The spectrum's two halves are then
+// untangled from it. The kernels are templates on the instruction set, instantiated in the pitch frame's
+// per-architecture files; the tables are built at construction, and nothing is allocated or locked
+// afterwards.
 class FrameTransform
 {
 public:
@@ -32,17 +33,20 @@ public:
     template <class Arch> void inverse(float* re, float* im, float* even, float* odd) noexcept;
 
 private:
-    static constexpr int side = 16;
+    // The complex frame of 256 as a matrix of 8 rows of 32.
+    static constexpr int shortSide = 8;
+    static constexpr int longSide = 32;
     // Room past the complex spectrum: for Z[256] (a copy of Z[0]) that bin 0's mirrored read takes, and for
     // the bins past 256 that forward clears.
     static constexpr int splitRoom = 8;
+    // The widest lanes a kernel runs.
+    static constexpr int maxWidth = 8;
 
     // halved: the transform's outputs halved (exactly, as halving is).
     template <class Arch, bool halved>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
 
-    // e^(-2 pi i n1 k2 / 256) at 16 n1 + k2 (and so at 16 k2 + n1): the turn between the column and the row
-    // transforms.
+    // e^(-2 pi i n1 k2 / 256) at 32 k2 + n1: the turn between the column and the row transforms.
     alignas(64) float matrixTurnRe[half];
     alignas(64) float matrixTurnIm[half];
     // The same, halved.
@@ -52,12 +56,11 @@ private:
     alignas(64) float splitRe[half / 2];
     alignas(64) float splitIm[half / 2];
 
-    // The widest lanes a kernel runs.
-    static constexpr int maxWidth = 8;
-    // The points between the two steps of a transform of 16, sixteen vectors of each part.
-    alignas(64) float roomRe[side * maxWidth];
-    alignas(64) float roomIm[side * maxWidth];
-    // The column transforms' turned outputs, output k2 of column n1 at 16 k2 + n1, and the same transposed.
+    // The points between the two steps of a transform of 32, 32 vectors of each part.
+    alignas(64) float roomRe[longSide * maxWidth];
+    alignas(64) float roomIm[longSide * maxWidth];
+    // The column transforms' turned outputs, output k2 of column n1 at 32 k2 + n1, and the same transposed,
+    // at 8 n1 + k2.
     alignas(64) float turnedRe[half];
     alignas(64) float turnedIm[half];
     alignas(64) float columnsRe[half];

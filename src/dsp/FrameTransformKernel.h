@@ -58,34 +58,40 @@ template <class Arch> inline __attribute__((always_inline)) void transposeSquare
             exchangeHalves<Arch>(rows[j], rows[j + 4]);
 }
 
-// e^(-2 pi i p / 16) for p = 0 to 9, the turns inside a transform of 16.
-constexpr float sixteenthRe[] = {1.0f,          0.923879533f,  0.707106781f,  0.382683432f, 0.0f,
-                                 -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,        -0.923879533f};
-constexpr float sixteenthIm[] = {-0.0f,         -0.382683432f, -0.707106781f, -0.923879533f, -1.0f,
-                                 -0.923879533f, -0.707106781f, -0.382683432f, -0.0f,         0.382683432f};
+// e^(-2 pi i p / 32) for p = 0 to 21, the turns inside a transform of 32.
+constexpr float thirtySecondRe[] = {1.000000000f,  0.980785280f,  0.923879533f,  0.831469612f,  0.707106781f,
+                                    0.555570233f,  0.382683432f,  0.195090322f,  0.000000000f,  -0.195090322f,
+                                    -0.382683432f, -0.555570233f, -0.707106781f, -0.831469612f, -0.923879533f,
+                                    -0.980785280f, -1.000000000f, -0.980785280f, -0.923879533f, -0.831469612f,
+                                    -0.707106781f, -0.555570233f};
+constexpr float thirtySecondIm[] = {-0.000000000f, -0.195090322f, -0.382683432f, -0.555570233f, -0.707106781f,
+                                    -0.831469612f, -0.923879533f, -0.980785280f, -1.000000000f, -0.980785280f,
+                                    -0.923879533f, -0.831469612f, -0.707106781f, -0.555570233f, -0.382683432f,
+                                    -0.195090322f, -0.000000000f, 0.195090322f,  0.382683432f,  0.555570233f,
+                                    0.707106781f,  0.831469612f};
 
-// (re, im) times e^(-2 pi i p / 16), p from 0 to 9. A quarter turn is an exchange and a change of sign,
+// (re, im) times e^(-2 pi i p / 32), p from 0 to 21. A quarter turn is an exchange and a change of sign,
 // exact; an odd number of eighths is a sum and a difference scaled by the square root of one half, half the
 // products of a full turn.
 template <class Arch, int p>
-inline __attribute__((always_inline)) void turnBySixteenths(Lanes<Arch>& re, Lanes<Arch>& im) noexcept
+inline __attribute__((always_inline)) void turnByThirtySeconds(Lanes<Arch>& re, Lanes<Arch>& im) noexcept
 {
     using L = Lanes<Arch>;
     constexpr float rootHalf = 0.707106781f;
-    static_assert(p >= 0 && p <= 9);
-    if constexpr (p == 4)
+    static_assert(p >= 0 && p <= 21);
+    if constexpr (p == 8)
     {
         const auto r = im;
         im = -re;
         re = r;
     }
-    else if constexpr (p == 2)
+    else if constexpr (p == 4)
     {
         const auto r = (re + im) * L(rootHalf);
         im = (im - re) * L(rootHalf);
         re = r;
     }
-    else if constexpr (p == 6)
+    else if constexpr (p == 12)
     {
         const auto r = (im - re) * L(rootHalf);
         im = (re + im) * L(-rootHalf);
@@ -93,7 +99,7 @@ inline __attribute__((always_inline)) void turnBySixteenths(Lanes<Arch>& re, Lan
     }
     else if constexpr (p != 0)
     {
-        const L wr(sixteenthRe[p]), wi(sixteenthIm[p]);
+        const L wr(thirtySecondRe[p]), wi(thirtySecondIm[p]);
         const auto r = re * wr - im * wi;
         im = re * wi + im * wr;
         re = r;
@@ -121,67 +127,91 @@ inline __attribute__((always_inline)) void transformFour(Lanes<Arch>& ar, Lanes<
     di = diffAcI + diffBdR;
 }
 
-// The first step of a transform of sixteen, for one j: points j + 4 m (at in + stride (j + 4 m)) through a
-// transform of four over m, output k1 turned by j k1 sixteenths and left at room + width (4 k1 + j).
+template <class Arch, int k> using Output = std::integral_constant<int, k>;
+
+// The forward transform of eight points, one transform per lane, point n at in + stride n. Output k goes to
+// emit(Output<k>, re, im). The even outputs are the transform of four of x[n] + x[n + 4], the odd ones that
+// of (x[n] - x[n + 4]) e^(-2 pi i n/8); each half reads the points afresh rather than keep the other's in
+// registers, which eight points would overfill.
+template <class Arch, class Emit>
+inline __attribute__((always_inline)) void transformEight(const float* inRe, const float* inIm, int stride,
+                                                          Emit& emit) noexcept
+{
+    using L = Lanes<Arch>;
+    const auto re = [&](int n) { return L::load_unaligned(inRe + stride * n); };
+    const auto im = [&](int n) { return L::load_unaligned(inIm + stride * n); };
+    {
+        auto ar = re(0) + re(4), ai = im(0) + im(4), br = re(1) + re(5), bi = im(1) + im(5);
+        auto cr = re(2) + re(6), ci = im(2) + im(6), dr = re(3) + re(7), di = im(3) + im(7);
+        transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+        emit(Output<Arch, 0>(), ar, ai);
+        emit(Output<Arch, 2>(), br, bi);
+        emit(Output<Arch, 4>(), cr, ci);
+        emit(Output<Arch, 6>(), dr, di);
+    }
+    auto ar = re(0) - re(4), ai = im(0) - im(4), br = re(1) - re(5), bi = im(1) - im(5);
+    auto cr = re(2) - re(6), ci = im(2) - im(6), dr = re(3) - re(7), di = im(3) - im(7);
+    turnByThirtySeconds<Arch, 4>(br, bi);
+    turnByThirtySeconds<Arch, 8>(cr, ci);
+    turnByThirtySeconds<Arch, 12>(dr, di);
+    transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
+    emit(Output<Arch, 1>(), ar, ai);
+    emit(Output<Arch, 3>(), br, bi);
+    emit(Output<Arch, 5>(), cr, ci);
+    emit(Output<Arch, 7>(), dr, di);
+}
+
+// The first step of a transform of 32, for one j: points j + 8 m (at in + stride (j + 8 m)) through a
+// transform of four over m, output k1 turned by j k1 thirty-seconds and left at room + width (8 k1 + j).
 template <class Arch, int j>
 inline __attribute__((always_inline)) void
-firstStepOfSixteen(const float* inRe, const float* inIm, int stride, float* roomRe, float* roomIm) noexcept
+firstStepOfThirtyTwo(const float* inRe, const float* inIm, int stride, float* roomRe, float* roomIm) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    auto ar = L::load_unaligned(inRe + stride * j), ai = L::load_unaligned(inIm + stride * j);
-    auto br = L::load_unaligned(inRe + stride * (j + 4)), bi = L::load_unaligned(inIm + stride * (j + 4));
-    auto cr = L::load_unaligned(inRe + stride * (j + 8)), ci = L::load_unaligned(inIm + stride * (j + 8));
-    auto dr = L::load_unaligned(inRe + stride * (j + 12)), di = L::load_unaligned(inIm + stride * (j + 12));
+    auto ar = L::load_aligned(inRe + stride * j), ai = L::load_aligned(inIm + stride * j);
+    auto br = L::load_aligned(inRe + stride * (j + 8)), bi = L::load_aligned(inIm + stride * (j + 8));
+    auto cr = L::load_aligned(inRe + stride * (j + 16)), ci = L::load_aligned(inIm + stride * (j + 16));
+    auto dr = L::load_aligned(inRe + stride * (j + 24)), di = L::load_aligned(inIm + stride * (j + 24));
     transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-    turnBySixteenths<Arch, j>(br, bi);
-    turnBySixteenths<Arch, 2 * j>(cr, ci);
-    turnBySixteenths<Arch, 3 * j>(dr, di);
+    turnByThirtySeconds<Arch, j>(br, bi);
+    turnByThirtySeconds<Arch, 2 * j>(cr, ci);
+    turnByThirtySeconds<Arch, 3 * j>(dr, di);
     ar.store_aligned(roomRe + width * j), ai.store_aligned(roomIm + width * j);
-    br.store_aligned(roomRe + width * (4 + j)), bi.store_aligned(roomIm + width * (4 + j));
-    cr.store_aligned(roomRe + width * (8 + j)), ci.store_aligned(roomIm + width * (8 + j));
-    dr.store_aligned(roomRe + width * (12 + j)), di.store_aligned(roomIm + width * (12 + j));
+    br.store_aligned(roomRe + width * (8 + j)), bi.store_aligned(roomIm + width * (8 + j));
+    cr.store_aligned(roomRe + width * (16 + j)), ci.store_aligned(roomIm + width * (16 + j));
+    dr.store_aligned(roomRe + width * (24 + j)), di.store_aligned(roomIm + width * (24 + j));
 }
 
-// The second step, for one k1: the turned outputs k1 of the four j through a transform of four over j, whose
-// output k2 is the transform's output k1 + 4 k2, handed to emit as emit(k, re, im) with k known at compile
-// time.
-template <class Arch, int k1, class Emit>
-inline __attribute__((always_inline)) void secondStepOfSixteen(const float* roomRe, const float* roomIm,
-                                                               Emit& emit) noexcept
+// The forward transform of 32 points, one transform per lane, in natural order: point n = j + 8 m goes
+// through a transform of four over m, a turn by j k1 thirty-seconds, and a transform of eight over j, which
+// gives output k1 + 4 k2, handed to emit(Output<k>, re, im). Between the steps the points wait in room (32
+// vectors each for the real and the imaginary parts), as no step could hold them all in registers.
+template <class Arch, class Emit>
+inline __attribute__((always_inline)) void transformThirtyTwo(const float* inRe, const float* inIm,
+                                                              int stride, float* roomRe, float* roomIm,
+                                                              Emit&& emit) noexcept
 {
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    const float* re = roomRe + width * 4 * k1;
-    const float* im = roomIm + width * 4 * k1;
-    auto ar = L::load_aligned(re), ai = L::load_aligned(im);
-    auto br = L::load_aligned(re + width), bi = L::load_aligned(im + width);
-    auto cr = L::load_aligned(re + 2 * width), ci = L::load_aligned(im + 2 * width);
-    auto dr = L::load_aligned(re + 3 * width), di = L::load_aligned(im + 3 * width);
-    transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-    emit(std::integral_constant<int, k1>(), ar, ai);
-    emit(std::integral_constant<int, k1 + 4>(), br, bi);
-    emit(std::integral_constant<int, k1 + 8>(), cr, ci);
-    emit(std::integral_constant<int, k1 + 12>(), dr, di);
-}
-
-// The forward transform of sixteen points, one transform per lane, in natural order: point n = j + 4 m goes
-// through a transform of four over m, a turn by j k1 sixteenths, and a transform of four over j, which gives
-// output k1 + 4 k2. Between the steps the points wait in room (sixteen vectors each for the real and the
-// imaginary parts), so that each step holds only four of them: sixteen would not fit in the registers.
-template <class Arch, class Emit>
-inline __attribute__((always_inline)) void transformSixteen(const float* inRe, const float* inIm, int stride,
-                                                            float* roomRe, float* roomIm,
-                                                            Emit&& emit) noexcept
-{
-    firstStepOfSixteen<Arch, 0>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfSixteen<Arch, 1>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfSixteen<Arch, 2>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfSixteen<Arch, 3>(inRe, inIm, stride, roomRe, roomIm);
-    secondStepOfSixteen<Arch, 0>(roomRe, roomIm, emit);
-    secondStepOfSixteen<Arch, 1>(roomRe, roomIm, emit);
-    secondStepOfSixteen<Arch, 2>(roomRe, roomIm, emit);
-    secondStepOfSixteen<Arch, 3>(roomRe, roomIm, emit);
+    firstStepOfThirtyTwo<Arch, 0>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 1>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 2>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 3>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 4>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 5>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 6>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 7>(inRe, inIm, stride, roomRe, roomIm);
+    const auto second = [&](auto k1) __attribute__((always_inline))
+    {
+        auto emitOutput = [&](auto k2, L re, L im)
+        { emit(Output<Arch, decltype(k1)::value + 4 * decltype(k2)::value>(), re, im); };
+        transformEight<Arch>(roomRe + width * 8 * k1, roomIm + width * 8 * k1, width, emitOutput);
+    };
+    second(Output<Arch, 0>());
+    second(Output<Arch, 1>());
+    second(Output<Arch, 2>());
+    second(Output<Arch, 3>());
 }
 } // namespace FrameTransformKernel
 
@@ -191,59 +221,60 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    static_assert(side % width == 0 && width <= maxWidth);
+    static_assert(shortSide % width == 0 && width <= maxWidth);
     const float* const turnRe = halved ? halvedTurnRe : matrixTurnRe;
     const float* const turnIm = halved ? halvedTurnIm : matrixTurnIm;
 
-    // Point n1 + 16 n2: transforms of 16 over n2, one column n1 per lane. Output k2 of column n1, turned by
-    // n1 k2 / 256, goes to 16 k2 + n1 (the turn is symmetric in n1 and k2).
-    for (int n1 = 0; n1 < side; n1 += width)
-        transformSixteen<Arch>(xr + n1, xi + n1, side, roomRe, roomIm,
-                               [&](auto k2, L re, L im)
-                               {
-                                   const int at = side * k2 + n1;
-                                   if constexpr (k2 != 0)
-                                   {
-                                       const auto wr = L::load_aligned(turnRe + at),
-                                                  wi = L::load_aligned(turnIm + at);
-                                       const auto r = re * wr - im * wi;
-                                       im = re * wi + im * wr;
-                                       re = r;
-                                   }
-                                   else if constexpr (halved)
-                                   {
-                                       re = re * L(0.5f);
-                                       im = im * L(0.5f);
-                                   }
-                                   re.store_aligned(turnedRe + at);
-                                   im.store_aligned(turnedIm + at);
-                               });
-
-    // Transposed, a square of lanes at a time, so that k2 runs along the lanes.
-    for (int k2 = 0; k2 < side; k2 += width)
-        for (int n1 = 0; n1 < side; n1 += width)
+    // Point n1 + 32 n2: transforms of 8 over n2, one column n1 per lane. Output k2 of column n1, turned by
+    // n1 k2 / 256, goes to 32 k2 + n1.
+    for (int n1 = 0; n1 < longSide; n1 += width)
+    {
+        auto emit = [&](auto k2, L re, L im)
         {
-            L re[width], im[width];
+            const int at = longSide * k2 + n1;
+            if constexpr (k2 != 0)
+            {
+                const auto wr = L::load_aligned(turnRe + at), wi = L::load_aligned(turnIm + at);
+                const auto r = re * wr - im * wi;
+                im = re * wi + im * wr;
+                re = r;
+            }
+            else if constexpr (halved)
+            {
+                re = re * L(0.5f);
+                im = im * L(0.5f);
+            }
+            re.store_aligned(turnedRe + at);
+            im.store_aligned(turnedIm + at);
+        };
+        transformEight<Arch>(xr + n1, xi + n1, longSide, emit);
+    }
+
+    // Transposed, a square of lanes at a time, so that k2 runs along the lanes: column n1 becomes row n1.
+    for (int n1 = 0; n1 < longSide; n1 += width)
+        for (int k2 = 0; k2 < shortSide; k2 += width)
+        {
+            L re[(size_t)width], im[(size_t)width];
             for (int lane = 0; lane < width; ++lane)
-                re[lane] = L::load_aligned(turnedRe + side * (k2 + lane) + n1);
+                re[lane] = L::load_aligned(turnedRe + longSide * (k2 + lane) + n1);
             transposeSquare<Arch>(re);
             for (int lane = 0; lane < width; ++lane)
-                re[lane].store_aligned(columnsRe + side * (n1 + lane) + k2);
+                re[lane].store_aligned(columnsRe + shortSide * (n1 + lane) + k2);
             for (int lane = 0; lane < width; ++lane)
-                im[lane] = L::load_aligned(turnedIm + side * (k2 + lane) + n1);
+                im[lane] = L::load_aligned(turnedIm + longSide * (k2 + lane) + n1);
             transposeSquare<Arch>(im);
             for (int lane = 0; lane < width; ++lane)
-                im[lane].store_aligned(columnsIm + side * (n1 + lane) + k2);
+                im[lane].store_aligned(columnsIm + shortSide * (n1 + lane) + k2);
         }
 
-    // Then transforms of 16 over n1, one k2 per lane, give output k2 + 16 k1.
-    for (int k2 = 0; k2 < side; k2 += width)
-        transformSixteen<Arch>(columnsRe + k2, columnsIm + k2, side, roomRe, roomIm,
-                               [&](auto k1, L re, L im)
-                               {
-                                   re.store_unaligned(yr + side * k1 + k2);
-                                   im.store_unaligned(yi + side * k1 + k2);
-                               });
+    // Then transforms of 32 over n1, one k2 per lane, give output k2 + 8 k1.
+    for (int k2 = 0; k2 < shortSide; k2 += width)
+        transformThirtyTwo<Arch>(columnsRe + k2, columnsIm + k2, shortSide, roomRe, roomIm,
+                                 [&](auto k1, L re, L im)
+                                 {
+                                     re.store_unaligned(yr + shortSide * k1 + k2);
+                                     im.store_unaligned(yi + shortSide * k1 + k2);
+                                 });
 }
 
 template <class Arch>
@@ -279,11 +310,11 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
         const auto evenRe = a + c, evenIm = b - d;
         const auto oddRe = b + d, oddIm = c - a;
         const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
-        const auto turnedRe = wr * oddRe - wi * oddIm, turnedIm = wr * oddIm + wi * oddRe;
-        (evenRe + turnedRe).store_unaligned(re + k);
-        (evenIm + turnedIm).store_unaligned(im + k);
-        reversed<Arch>(evenRe - turnedRe).store_unaligned(re + mirror);
-        reversed<Arch>(turnedIm - evenIm).store_unaligned(im + mirror);
+        const auto turnRe = wr * oddRe - wi * oddIm, turnIm = wr * oddIm + wi * oddRe;
+        (evenRe + turnRe).store_unaligned(re + k);
+        (evenIm + turnIm).store_unaligned(im + k);
+        reversed<Arch>(evenRe - turnRe).store_unaligned(re + mirror);
+        reversed<Arch>(turnIm - evenIm).store_unaligned(im + mirror);
     }
     // Bin 128 is its own mirror, and its turn a quarter: it is conj Z[128].
     re[half / 2] = 2.0f * complexRe[half / 2];

@@ -24,7 +24,7 @@ FrameTransform::FrameTransform() noexcept
     for (int i = 0; i < longSide * maxWidth; ++i)
         roomRe[i] = roomIm[i] = 0.0f;
     for (int i = 0; i < half; ++i)
-        turnedRe[i] = turnedIm[i] = columnsRe[i] = columnsIm[i] = 0.0f;
+        columnsRe[i] = columnsIm[i] = 0.0f;
     for (int i = 0; i < half + splitRoom; ++i)
         complexRe[i] = complexIm[i] = 0.0f;
 }

@@ -56,13 +56,11 @@ private:
     alignas(64) float splitRe[half / 2];
     alignas(64) float splitIm[half / 2];
 
-    // The points between the two steps of a transform of 32, 32 vectors of each part.
+    // The points between the two steps of a transform of 32 (32 vectors of each part), and the column
+    // transforms' even outputs until they are transposed.
     alignas(64) float roomRe[longSide * maxWidth];
     alignas(64) float roomIm[longSide * maxWidth];
-    // The column transforms' turned outputs, output k2 of column n1 at 32 k2 + n1, and the same transposed,
-    // at 8 n1 + k2.
-    alignas(64) float turnedRe[half];
-    alignas(64) float turnedIm[half];
+    // The column transforms' turned outputs, output k2 of column n1 at 8 n1 + k2.
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
     // The complex spectrum, and room past it.

@@ -226,9 +226,11 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     const float* const turnIm = halved ? halvedTurnIm : matrixTurnIm;
 
     // Point n1 + 32 n2: transforms of 8 over n2, one column n1 per lane. Output k2 of column n1, turned by
-    // n1 k2 / 256, goes to 32 k2 + n1.
+    // n1 k2 / 256, is transposed with the other columns of its lanes to 8 n1 + k2, so that k2 runs along the
+    // lanes. The odd outputs, the last four made, are held while the even ones wait in the room.
     for (int n1 = 0; n1 < longSide; n1 += width)
     {
+        L oddRe[shortSide / 2], oddIm[shortSide / 2];
         auto emit = [&](auto k2, L re, L im)
         {
             const int at = longSide * k2 + n1;
@@ -244,28 +246,40 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
                 re = re * L(0.5f);
                 im = im * L(0.5f);
             }
-            re.store_aligned(turnedRe + at);
-            im.store_aligned(turnedIm + at);
+            if constexpr (k2 % 2 == 0)
+            {
+                re.store_aligned(roomRe + width * (k2 / 2));
+                im.store_aligned(roomIm + width * (k2 / 2));
+            }
+            else
+            {
+                oddRe[k2 / 2] = re;
+                oddIm[k2 / 2] = im;
+            }
         };
         transformEight<Arch>(xr + n1, xi + n1, longSide, emit);
-    }
 
-    // Transposed, a square of lanes at a time, so that k2 runs along the lanes: column n1 becomes row n1.
-    for (int n1 = 0; n1 < longSide; n1 += width)
         for (int k2 = 0; k2 < shortSide; k2 += width)
         {
             L re[(size_t)width], im[(size_t)width];
-            for (int lane = 0; lane < width; ++lane)
-                re[lane] = L::load_aligned(turnedRe + longSide * (k2 + lane) + n1);
+            for (int lane = 0; lane < width; lane += 2)
+            {
+                re[lane] = L::load_aligned(roomRe + width * ((k2 + lane) / 2));
+                re[lane + 1] = oddRe[(k2 + lane) / 2];
+            }
             transposeSquare<Arch>(re);
             for (int lane = 0; lane < width; ++lane)
                 re[lane].store_aligned(columnsRe + shortSide * (n1 + lane) + k2);
-            for (int lane = 0; lane < width; ++lane)
-                im[lane] = L::load_aligned(turnedIm + longSide * (k2 + lane) + n1);
+            for (int lane = 0; lane < width; lane += 2)
+            {
+                im[lane] = L::load_aligned(roomIm + width * ((k2 + lane) / 2));
+                im[lane + 1] = oddIm[(k2 + lane) / 2];
+            }
             transposeSquare<Arch>(im);
             for (int lane = 0; lane < width; ++lane)
                 im[lane].store_aligned(columnsIm + shortSide * (n1 + lane) + k2);
         }
+    }
 
     // Then transforms of 32 over n1, one k2 per lane, give output k2 + 8 k1.
     for (int k2 = 0; k2 < shortSide; k2 += width)

@@ -21,8 +21,8 @@ FrameTransform::FrameTransform() noexcept
         splitRe[k] = (float)std::cos(angle);
         splitIm[k] = (float)std::sin(angle);
     }
-    for (int i = 0; i < longSide * maxWidth; ++i)
-        roomRe[i] = roomIm[i] = 0.0f;
+    for (int i = 0; i < shortSide / 2 * maxWidth; ++i)
+        evenRowsRe[i] = evenRowsIm[i] = 0.0f;
     for (int i = 0; i < half; ++i)
         columnsRe[i] = columnsIm[i] = 0.0f;
     for (int i = 0; i < half + splitRoom; ++i)

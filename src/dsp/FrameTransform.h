@@ -56,11 +56,11 @@ private:
     alignas(64) float splitRe[half / 2];
     alignas(64) float splitIm[half / 2];
 
-    // The points between the two steps of a transform of 32 (32 vectors of each part), and the column
-    // transforms' even outputs until they are transposed.
-    alignas(64) float roomRe[longSide * maxWidth];
-    alignas(64) float roomIm[longSide * maxWidth];
-    // The column transforms' turned outputs, output k2 of column n1 at 8 n1 + k2.
+    // A column transform's even outputs, until they are transposed.
+    alignas(64) float evenRowsRe[shortSide / 2 * maxWidth];
+    alignas(64) float evenRowsIm[shortSide / 2 * maxWidth];
+    // The column transforms' turned outputs, output k2 of column n1 at 8 n1 + k2, where the row transforms
+    // then work.
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
     // The complex spectrum, and room past it.

@@ -161,52 +161,48 @@ inline __attribute__((always_inline)) void transformEight(const float* inRe, con
     emit(Output<Arch, 7>(), dr, di);
 }
 
-// The first step of a transform of 32, for one j: points j + 8 m (at in + stride (j + 8 m)) through a
-// transform of four over m, output k1 turned by j k1 thirty-seconds and left at room + width (8 k1 + j).
+// The first step of a transform of 32, for one j: points j + 8 m (rows j + 8 m, stride apart) through a
+// transform of four over m, output k1 turned by j k1 thirty-seconds and put in place of point 8 k1 + j: the
+// rows the step read, which no other step reads.
 template <class Arch, int j>
-inline __attribute__((always_inline)) void
-firstStepOfThirtyTwo(const float* inRe, const float* inIm, int stride, float* roomRe, float* roomIm) noexcept
+inline __attribute__((always_inline)) void firstStepOfThirtyTwo(float* re, float* im, int stride) noexcept
 {
     using L = Lanes<Arch>;
-    constexpr int width = (int)L::size;
-    auto ar = L::load_aligned(inRe + stride * j), ai = L::load_aligned(inIm + stride * j);
-    auto br = L::load_aligned(inRe + stride * (j + 8)), bi = L::load_aligned(inIm + stride * (j + 8));
-    auto cr = L::load_aligned(inRe + stride * (j + 16)), ci = L::load_aligned(inIm + stride * (j + 16));
-    auto dr = L::load_aligned(inRe + stride * (j + 24)), di = L::load_aligned(inIm + stride * (j + 24));
+    auto ar = L::load_aligned(re + stride * j), ai = L::load_aligned(im + stride * j);
+    auto br = L::load_aligned(re + stride * (j + 8)), bi = L::load_aligned(im + stride * (j + 8));
+    auto cr = L::load_aligned(re + stride * (j + 16)), ci = L::load_aligned(im + stride * (j + 16));
+    auto dr = L::load_aligned(re + stride * (j + 24)), di = L::load_aligned(im + stride * (j + 24));
     transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
     turnByThirtySeconds<Arch, j>(br, bi);
     turnByThirtySeconds<Arch, 2 * j>(cr, ci);
     turnByThirtySeconds<Arch, 3 * j>(dr, di);
-    ar.store_aligned(roomRe + width * j), ai.store_aligned(roomIm + width * j);
-    br.store_aligned(roomRe + width * (8 + j)), bi.store_aligned(roomIm + width * (8 + j));
-    cr.store_aligned(roomRe + width * (16 + j)), ci.store_aligned(roomIm + width * (16 + j));
-    dr.store_aligned(roomRe + width * (24 + j)), di.store_aligned(roomIm + width * (24 + j));
+    ar.store_aligned(re + stride * j), ai.store_aligned(im + stride * j);
+    br.store_aligned(re + stride * (8 + j)), bi.store_aligned(im + stride * (8 + j));
+    cr.store_aligned(re + stride * (16 + j)), ci.store_aligned(im + stride * (16 + j));
+    dr.store_aligned(re + stride * (24 + j)), di.store_aligned(im + stride * (24 + j));
 }
 
 // The forward transform of 32 points, one transform per lane, in natural order: point n = j + 8 m goes
 // through a transform of four over m, a turn by j k1 thirty-seconds, and a transform of eight over j, which
-// gives output k1 + 4 k2, handed to emit(Output<k>, re, im). Between the steps the points wait in room (32
-// vectors each for the real and the imaginary parts), as no step could hold them all in registers.
+// gives output k1 + 4 k2, handed to emit(Output<k>, re, im). The points are rows of re and im, stride apart,
+// which hold the first step's outputs in between: no step could hold them all in registers.
 template <class Arch, class Emit>
-inline __attribute__((always_inline)) void transformThirtyTwo(const float* inRe, const float* inIm,
-                                                              int stride, float* roomRe, float* roomIm,
+inline __attribute__((always_inline)) void transformThirtyTwo(float* re, float* im, int stride,
                                                               Emit&& emit) noexcept
 {
-    using L = Lanes<Arch>;
-    constexpr int width = (int)L::size;
-    firstStepOfThirtyTwo<Arch, 0>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 1>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 2>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 3>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 4>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 5>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 6>(inRe, inIm, stride, roomRe, roomIm);
-    firstStepOfThirtyTwo<Arch, 7>(inRe, inIm, stride, roomRe, roomIm);
+    firstStepOfThirtyTwo<Arch, 0>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 1>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 2>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 3>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 4>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 5>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 6>(re, im, stride);
+    firstStepOfThirtyTwo<Arch, 7>(re, im, stride);
     const auto second = [&](auto k1) __attribute__((always_inline))
     {
-        auto emitOutput = [&](auto k2, L re, L im)
-        { emit(Output<Arch, decltype(k1)::value + 4 * decltype(k2)::value>(), re, im); };
-        transformEight<Arch>(roomRe + width * 8 * k1, roomIm + width * 8 * k1, width, emitOutput);
+        auto emitOutput = [&](auto k2, Lanes<Arch> outRe, Lanes<Arch> outIm)
+        { emit(Output<Arch, decltype(k1)::value + 4 * decltype(k2)::value>(), outRe, outIm); };
+        transformEight<Arch>(re + stride * 8 * k1, im + stride * 8 * k1, stride, emitOutput);
     };
     second(Output<Arch, 0>());
     second(Output<Arch, 1>());
@@ -227,7 +223,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
 
     // Point n1 + 32 n2: transforms of 8 over n2, one column n1 per lane. Output k2 of column n1, turned by
     // n1 k2 / 256, is transposed with the other columns of its lanes to 8 n1 + k2, so that k2 runs along the
-    // lanes. The odd outputs, the last four made, are held while the even ones wait in the room.
+    // lanes. The odd outputs, the last four made, are held while the even ones wait in memory.
     for (int n1 = 0; n1 < longSide; n1 += width)
     {
         L oddRe[shortSide / 2], oddIm[shortSide / 2];
@@ -248,8 +244,8 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
             }
             if constexpr (k2 % 2 == 0)
             {
-                re.store_aligned(roomRe + width * (k2 / 2));
-                im.store_aligned(roomIm + width * (k2 / 2));
+                re.store_aligned(evenRowsRe + width * (k2 / 2));
+                im.store_aligned(evenRowsIm + width * (k2 / 2));
             }
             else
             {
@@ -264,7 +260,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
             L re[(size_t)width], im[(size_t)width];
             for (int lane = 0; lane < width; lane += 2)
             {
-                re[lane] = L::load_aligned(roomRe + width * ((k2 + lane) / 2));
+                re[lane] = L::load_aligned(evenRowsRe + width * ((k2 + lane) / 2));
                 re[lane + 1] = oddRe[(k2 + lane) / 2];
             }
             transposeSquare<Arch>(re);
@@ -272,7 +268,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
                 re[lane].store_aligned(columnsRe + shortSide * (n1 + lane) + k2);
             for (int lane = 0; lane < width; lane += 2)
             {
-                im[lane] = L::load_aligned(roomIm + width * ((k2 + lane) / 2));
+                im[lane] = L::load_aligned(evenRowsIm + width * ((k2 + lane) / 2));
                 im[lane + 1] = oddIm[(k2 + lane) / 2];
             }
             transposeSquare<Arch>(im);
@@ -283,7 +279,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
 
     // Then transforms of 32 over n1, one k2 per lane, give output k2 + 8 k1.
     for (int k2 = 0; k2 < shortSide; k2 += width)
-        transformThirtyTwo<Arch>(columnsRe + k2, columnsIm + k2, shortSide, roomRe, roomIm,
+        transformThirtyTwo<Arch>(columnsRe + k2, columnsIm + k2, shortSide,
                                  [&](auto k1, L re, L im)
                                  {
                                      re.store_unaligned(yr + shortSide * k1 + k2);

@@ -42,9 +42,10 @@ private:
     // The widest lanes a kernel runs.
     static constexpr int maxWidth = 8;
 
-    // halved: the transform's outputs halved (exactly, as halving is).
-    template <class Arch, bool halved>
-    void transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept;
+    // halved: the transform's outputs halved (exactly, as halving is). One body serves both, as the frame's
+    // code is already more than the processor's fastest caches keep.
+    template <class Arch>
+    void transformComplex(const float* xr, const float* xi, float* yr, float* yi, bool halved) noexcept;
 
     // e^(-2 pi i n1 k2 / 256) at 32 k2 + n1: the turn between the column and the row transforms.
     alignas(64) float matrixTurnRe[half];

@@ -211,8 +211,9 @@ inline __attribute__((always_inline)) void transformThirtyTwo(float* re, float* 
 }
 } // namespace FrameTransformKernel
 
-template <class Arch, bool halved>
-void FrameTransform::transformComplex(const float* xr, const float* xi, float* yr, float* yi) noexcept
+template <class Arch>
+void FrameTransform::transformComplex(const float* xr, const float* xi, float* yr, float* yi,
+                                      bool halved) noexcept
 {
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
@@ -220,6 +221,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     static_assert(shortSide % width == 0 && width <= maxWidth);
     const float* const turnRe = halved ? halvedTurnRe : matrixTurnRe;
     const float* const turnIm = halved ? halvedTurnIm : matrixTurnIm;
+    const L firstRowScale(halved ? 0.5f : 1.0f);
 
     // Point n1 + 32 n2: transforms of 8 over n2, one column n1 per lane. Output k2 of column n1, turned by
     // n1 k2 / 256, is transposed with the other columns of its lanes to 8 n1 + k2, so that k2 runs along the
@@ -237,10 +239,10 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
                 im = re * wi + im * wr;
                 re = r;
             }
-            else if constexpr (halved)
+            else
             {
-                re = re * L(0.5f);
-                im = im * L(0.5f);
+                re = re * firstRowScale;
+                im = im * firstRowScale;
             }
             if constexpr (k2 % 2 == 0)
             {
@@ -296,7 +298,7 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
     static_assert(half % width == 0 && paddedBins - half <= splitRoom);
 
     // Half the complex spectrum, Z / 2, the halves the split takes folded into the turns between the passes.
-    transformComplex<Arch, true>(even, odd, complexRe, complexIm);
+    transformComplex<Arch>(even, odd, complexRe, complexIm, true);
     // Bin 0 pairs with Z[256], which is Z[0].
     complexRe[half] = complexRe[0];
     complexIm[half] = complexIm[0];
@@ -365,5 +367,5 @@ template <class Arch> void FrameTransform::inverse(float* re, float* im, float* 
     complexRe[half / 2] = 2.0f * re[half / 2];
     complexIm[half / 2] = -2.0f * im[half / 2];
     // The inverse transform is the forward one with real and imaginary parts swapped on the way in and out.
-    transformComplex<Arch, false>(complexIm, complexRe, odd, even);
+    transformComplex<Arch>(complexIm, complexRe, odd, even, false);
 }

@@ -184,7 +184,7 @@ inline __attribute__((always_inline)) void firstStepOfThirtyTwo(float* re, float
 
 // The forward transform of 32 points, one transform per lane, in natural order: point n = j + 8 m goes
 // through a transform of four over m, a turn by j k1 thirty-seconds, and a transform of eight over j, which
-// gives output k1 + 4 k2, handed to emit(Output<k>, re, im). The points are rows of re and im, stride apart,
+// gives output k1 + 4 k2, handed to emit(k, re, im). The points are rows of re and im, stride apart,
 // which hold the first step's outputs in between: no step could hold them all in registers.
 template <class Arch, class Emit>
 inline __attribute__((always_inline)) void transformThirtyTwo(float* re, float* im, int stride,
@@ -198,16 +198,14 @@ inline __attribute__((always_inline)) void transformThirtyTwo(float* re, float* 
     firstStepOfThirtyTwo<Arch, 5>(re, im, stride);
     firstStepOfThirtyTwo<Arch, 6>(re, im, stride);
     firstStepOfThirtyTwo<Arch, 7>(re, im, stride);
-    const auto second = [&](auto k1) __attribute__((always_inline))
+    // The same code for each k1, kept as a loop: the frame's code already overfills the processor's fastest
+    // caches.
+    for (int k1 = 0; k1 < 4; ++k1)
     {
         auto emitOutput = [&](auto k2, Lanes<Arch> outRe, Lanes<Arch> outIm)
-        { emit(Output<Arch, decltype(k1)::value + 4 * decltype(k2)::value>(), outRe, outIm); };
+        { emit(k1 + 4 * decltype(k2)::value, outRe, outIm); };
         transformEight<Arch>(re + stride * 8 * k1, im + stride * 8 * k1, stride, emitOutput);
-    };
-    second(Output<Arch, 0>());
-    second(Output<Arch, 1>());
-    second(Output<Arch, 2>());
-    second(Output<Arch, 3>());
+    }
 }
 } // namespace FrameTransformKernel
 
@@ -282,7 +280,7 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
     // Then transforms of 32 over n1, one k2 per lane, give output k2 + 8 k1.
     for (int k2 = 0; k2 < shortSide; k2 += width)
         transformThirtyTwo<Arch>(columnsRe + k2, columnsIm + k2, shortSide,
-                                 [&](auto k1, L re, L im)
+                                 [&](int k1, L re, L im)
                                  {
                                      re.store_unaligned(yr + shortSide * k1 + k2);
                                      im.store_unaligned(yi + shortSide * k1 + k2);

@@ -127,7 +127,8 @@ inline __attribute__((always_inline)) void transformFour(Lanes<Arch>& ar, Lanes<
     di = diffAcI + diffBdR;
 }
 
-template <class Arch, int k> using Output = std::integral_constant<int, k>;
+// An output index known at compile time.
+template <int k> using Output = std::integral_constant<int, k>;
 
 // The forward transform of eight points, one transform per lane, point n at in + stride n. Output k goes to
 // emit(Output<k>, re, im). The even outputs are the transform of four of x[n] + x[n + 4], the odd ones that
@@ -144,10 +145,10 @@ inline __attribute__((always_inline)) void transformEight(const float* inRe, con
         auto ar = re(0) + re(4), ai = im(0) + im(4), br = re(1) + re(5), bi = im(1) + im(5);
         auto cr = re(2) + re(6), ci = im(2) + im(6), dr = re(3) + re(7), di = im(3) + im(7);
         transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-        emit(Output<Arch, 0>(), ar, ai);
-        emit(Output<Arch, 2>(), br, bi);
-        emit(Output<Arch, 4>(), cr, ci);
-        emit(Output<Arch, 6>(), dr, di);
+        emit(Output<0>(), ar, ai);
+        emit(Output<2>(), br, bi);
+        emit(Output<4>(), cr, ci);
+        emit(Output<6>(), dr, di);
     }
     auto ar = re(0) - re(4), ai = im(0) - im(4), br = re(1) - re(5), bi = im(1) - im(5);
     auto cr = re(2) - re(6), ci = im(2) - im(6), dr = re(3) - re(7), di = im(3) - im(7);
@@ -155,10 +156,10 @@ inline __attribute__((always_inline)) void transformEight(const float* inRe, con
     turnByThirtySeconds<Arch, 8>(cr, ci);
     turnByThirtySeconds<Arch, 12>(dr, di);
     transformFour<Arch>(ar, ai, br, bi, cr, ci, dr, di);
-    emit(Output<Arch, 1>(), ar, ai);
-    emit(Output<Arch, 3>(), br, bi);
-    emit(Output<Arch, 5>(), cr, ci);
-    emit(Output<Arch, 7>(), dr, di);
+    emit(Output<1>(), ar, ai);
+    emit(Output<3>(), br, bi);
+    emit(Output<5>(), cr, ci);
+    emit(Output<7>(), dr, di);
 }
 
 // The first step of a transform of 32, for one j: points j + 8 m (rows j + 8 m, stride apart) through a

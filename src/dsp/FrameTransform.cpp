@@ -15,7 +15,7 @@ FrameTransform::FrameTransform() noexcept
             halvedTurnRe[at] = 0.5f * matrixTurnRe[at];
             halvedTurnIm[at] = 0.5f * matrixTurnIm[at];
         }
-    for (int k = 0; k < half / 2; ++k)
+    for (int k = 0; k < half / 2 + maxWidth; ++k)
     {
         const double angle = -twoPi * k / size;
         splitRe[k] = (float)std::cos(angle);
@@ -25,6 +25,4 @@ FrameTransform::FrameTransform() noexcept
         evenRowsRe[i] = evenRowsIm[i] = 0.0f;
     for (int i = 0; i < half; ++i)
         columnsRe[i] = columnsIm[i] = 0.0f;
-    for (int i = 0; i < half + splitRoom; ++i)
-        complexRe[i] = complexIm[i] = 0.0f;
 }

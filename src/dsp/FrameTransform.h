@@ -36,14 +36,12 @@ private:
     // The complex frame of 256 as a matrix of 8 rows of 32.
     static constexpr int shortSide = 8;
     static constexpr int longSide = 32;
-    // Room past the complex spectrum: for Z[256] (a copy of Z[0]) that bin 0's mirrored read takes, and for
-    // the bins past 256 that forward clears.
-    static constexpr int splitRoom = 8;
     // The widest lanes a kernel runs.
     static constexpr int maxWidth = 8;
 
     // halved: the transform's outputs halved (exactly, as halving is). One body serves both, as the frame's
-    // code is already more than the processor's fastest caches keep.
+    // code is already more than the processor's fastest caches keep. y may be x: all of x is read before any
+    // of y is written.
     template <class Arch>
     void transformComplex(const float* xr, const float* xi, float* yr, float* yi, bool halved) noexcept;
 
@@ -53,9 +51,10 @@ private:
     // The same, halved.
     alignas(64) float halvedTurnRe[half];
     alignas(64) float halvedTurnIm[half];
-    // e^(-2 pi i k / 512) for bin k below 128, which untangles the even and odd samples' spectra.
-    alignas(64) float splitRe[half / 2];
-    alignas(64) float splitIm[half / 2];
+    // e^(-2 pi i k / 512) for bin k from 1 to 128 (and past it, up to a whole vector), which untangles the
+    // even and odd samples' spectra.
+    alignas(64) float splitRe[half / 2 + maxWidth];
+    alignas(64) float splitIm[half / 2 + maxWidth];
 
     // A column transform's even outputs, until they are transposed.
     alignas(64) float evenRowsRe[shortSide / 2 * maxWidth];
@@ -64,7 +63,4 @@ private:
     // then work.
     alignas(64) float columnsRe[half];
     alignas(64) float columnsIm[half];
-    // The complex spectrum, and room past it.
-    alignas(64) float complexRe[half + splitRoom];
-    alignas(64) float complexIm[half + splitRoom];
 };

@@ -294,42 +294,42 @@ void FrameTransform::forward(const float* even, const float* odd, float* re, flo
     using namespace FrameTransformKernel;
     using L = Lanes<Arch>;
     constexpr int width = (int)L::size;
-    static_assert(half % width == 0 && paddedBins - half <= splitRoom);
+    static_assert(half % width == 0 && (paddedBins - half) % width == 0);
 
-    // Half the complex spectrum, Z / 2, the halves the split takes folded into the turns between the passes.
-    transformComplex<Arch>(even, odd, complexRe, complexIm, true);
-    // Bin 0 pairs with Z[256], which is Z[0].
-    complexRe[half] = complexRe[0];
-    complexIm[half] = complexIm[0];
+    // Half the complex spectrum, Z / 2, in the bins' place: the halves the split takes, folded into the turns
+    // between the passes.
+    transformComplex<Arch>(even, odd, re, im, true);
 
     // With Z the complex spectrum, bin k is E + e^(-2 pi i k/512) O, with E = (Z[k] + conj Z[256-k]) / 2 and
     // O = (Z[k] - conj Z[256-k]) / 2i, made of the halves above: the even samples' spectrum and the odd
     // samples', turned by half a sample. Bin 256-k is then conj(E - e^(-2 pi i k/512) O), so each turn serves
-    // two bins.
+    // two bins, each pair read and written in its own place. Bins 1 to 128 go with 255 down to 128 (bin 128
+    // is its own mirror, made twice alike); bins 0 and 256 both come from Z[0].
+    const float zeroRe = re[0], zeroIm = im[0];
     for (int k = half; k < paddedBins; k += width)
     {
         L(0.0f).store_unaligned(re + k);
         L(0.0f).store_unaligned(im + k);
     }
-    for (int k = 0; k < half / 2; k += width)
+    re[0] = 2.0f * (zeroRe + zeroIm);
+    im[0] = 0.0f;
+    re[half] = 2.0f * (zeroRe - zeroIm);
+    for (int k = 1; k <= half / 2; k += width)
     {
         const int mirror = half - k - (width - 1);
-        const auto a = L::load_aligned(complexRe + k);
-        const auto b = L::load_aligned(complexIm + k);
-        const auto c = reversed<Arch>(L::load_unaligned(complexRe + mirror));
-        const auto d = reversed<Arch>(L::load_unaligned(complexIm + mirror));
+        const auto a = L::load_unaligned(re + k);
+        const auto b = L::load_unaligned(im + k);
+        const auto c = reversed<Arch>(L::load_unaligned(re + mirror));
+        const auto d = reversed<Arch>(L::load_unaligned(im + mirror));
         const auto evenRe = a + c, evenIm = b - d;
         const auto oddRe = b + d, oddIm = c - a;
-        const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
+        const auto wr = L::load_unaligned(splitRe + k), wi = L::load_unaligned(splitIm + k);
         const auto turnRe = wr * oddRe - wi * oddIm, turnIm = wr * oddIm + wi * oddRe;
         (evenRe + turnRe).store_unaligned(re + k);
         (evenIm + turnIm).store_unaligned(im + k);
         reversed<Arch>(evenRe - turnRe).store_unaligned(re + mirror);
         reversed<Arch>(turnIm - evenIm).store_unaligned(im + mirror);
     }
-    // Bin 128 is its own mirror, and its turn a quarter: it is conj Z[128].
-    re[half / 2] = 2.0f * complexRe[half / 2];
-    im[half / 2] = -2.0f * complexIm[half / 2];
 }
 
 template <class Arch> void FrameTransform::inverse(float* re, float* im, float* even, float* odd) noexcept
@@ -343,8 +343,11 @@ template <class Arch> void FrameTransform::inverse(float* re, float* im, float* 
     // The even samples' spectrum is (X[k] + conj X[256-k]) / 2, the odd samples' (X[k] - conj X[256-k]) / 2
     // turned by e^(+2 pi i k/512). Twice the first, E, plus i times twice the second, O, transformed back, is
     // 512 times the frame, even samples in the real parts and odd ones in the imaginary. Z[256-k] is then
-    // conj(E - i O), so each turn serves two points.
-    for (int k = 0; k < half / 2; k += width)
+    // conj(E - i O), so each turn serves two points. Z waits where the frame will be: points 1 to 128 go with
+    // 255 down to 128, and Z[0] comes from bins 0 and 256.
+    even[0] = re[0] + re[half];
+    odd[0] = re[0] - re[half];
+    for (int k = 1; k <= half / 2; k += width)
     {
         const int mirror = half - k - (width - 1);
         const auto a = L::load_unaligned(re + k);
@@ -353,18 +356,15 @@ template <class Arch> void FrameTransform::inverse(float* re, float* im, float* 
         const auto d = reversed<Arch>(L::load_unaligned(im + mirror));
         const auto evenRe = a + c, evenIm = b - d;
         const auto diffRe = a - c, diffIm = b + d;
-        const auto wr = L::load_aligned(splitRe + k), wi = L::load_aligned(splitIm + k);
+        const auto wr = L::load_unaligned(splitRe + k), wi = L::load_unaligned(splitIm + k);
         const auto oddRe = diffRe * wr + diffIm * wi;
         const auto oddIm = diffIm * wr - diffRe * wi;
-        (evenRe - oddIm).store_aligned(complexRe + k);
-        (evenIm + oddRe).store_aligned(complexIm + k);
-        // Z[256] of the first vector lands in the room past the spectrum, which nothing reads.
-        reversed<Arch>(evenRe + oddIm).store_unaligned(complexRe + mirror);
-        reversed<Arch>(oddRe - evenIm).store_unaligned(complexIm + mirror);
+        (evenRe - oddIm).store_unaligned(even + k);
+        (evenIm + oddRe).store_unaligned(odd + k);
+        reversed<Arch>(evenRe + oddIm).store_unaligned(even + mirror);
+        reversed<Arch>(oddRe - evenIm).store_unaligned(odd + mirror);
     }
-    // Point 128 is its own mirror, and its turn a quarter: it is 2 conj X[128].
-    complexRe[half / 2] = 2.0f * re[half / 2];
-    complexIm[half / 2] = -2.0f * im[half / 2];
-    // The inverse transform is the forward one with real and imaginary parts swapped on the way in and out.
-    transformComplex<Arch>(complexIm, complexRe, odd, even, false);
+    // The inverse transform is the forward one with real and imaginary parts swapped on the way in and out;
+    // it reads all of Z before it writes any of the frame.
+    transformComplex<Arch>(odd, even, odd, even, false);
 }

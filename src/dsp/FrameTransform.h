@@ -28,8 +28,9 @@ public:
     // even, odd: the frame's 256 even and 256 odd samples. re, im: paddedBins values each.
     template <class Arch> void forward(const float* even, const float* odd, float* re, float* im) noexcept;
     // re, im: paddedBins values each, of which bins 0 to 256 are read; the imaginary parts of bins 0 and 256
-    // are taken as zero (and set to it), as the real part of a full inverse ignores them. even, odd: 512
-    // times the frame's even and odd samples.
+    // are taken as zero (and set to it), as the real part of a full inverse ignores them. even, odd: 256
+    // values each, apart from re and im: 512 times the frame's even and odd samples, where the complex
+    // spectrum waits on its way there.
     template <class Arch> void inverse(float* re, float* im, float* even, float* odd) noexcept;
 
 private:

@@ -138,6 +138,31 @@ TEST(FrameTransform, InverseIsTheRealPartOfTheMirroredFullInverse)
     }
 }
 
+// Loops over the bins run whole vectors past bin 256; whatever the arrays held there before, forward leaves
+// zeros, which the phase stage then turns into zeros.
+TEST(FrameTransform, ForwardClearsTheBinsPastTheLast)
+{
+    juce::Random random(5);
+    for (const auto arch : runnableArches())
+    {
+        FrameTransform transform;
+        const auto frame = randomFrame(random, 1.0f);
+        std::vector<float> even((size_t)half), odd((size_t)half);
+        for (size_t n = 0; n < (size_t)half; ++n)
+        {
+            even[n] = frame[2 * n];
+            odd[n] = frame[2 * n + 1];
+        }
+        std::vector<float> re((size_t)paddedBins, 7.0f), im((size_t)paddedBins, -7.0f);
+        if (arch == VectorArch::avx2)
+            transform.forward<Avx2>(even.data(), odd.data(), re.data(), im.data());
+        else
+            transform.forward<Sse2>(even.data(), odd.data(), re.data(), im.data());
+        for (size_t k = (size_t)bins; k < (size_t)paddedBins; ++k)
+            ASSERT_TRUE(re[k] == 0.0f && im[k] == 0.0f) << nameOf(arch) << ", bin " << k;
+    }
+}
+
 TEST(FrameTransform, SilenceStaysExactlySilent)
 {
     for (const auto arch : runnableArches())

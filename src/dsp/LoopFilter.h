@@ -41,8 +41,10 @@ private:
     // The most samples taken stage by stage at once: the envelope and the LFO phase, then the designs side
     // by side, then the two filters. Only the first and the last stage carry from one sample to the next,
     // and the first stage of the next chunk runs in the same loop as the last stage of this one, so that
-    // their two chains of dependent steps run side by side.
-    static constexpr int chunkLength = 128;
+    // their two chains of dependent steps run side by side. A block's first chunk is followed and its last
+    // filtered alone, so short chunks leave less of either chain without the other; the designs of a chunk
+    // still give enough batches to run side by side.
+    static constexpr int chunkLength = 32;
     static_assert(chunkLength % loopFilterDesign::widestBatch == 0);
 
     // One second-order section's state; both share the design. The step is the framework's IIR filter

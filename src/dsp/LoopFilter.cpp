@@ -114,9 +114,11 @@ void LoopFilter::process(const float* left, const float* right, float* filteredL
         shareLevels(nextChunk, left + next, nextLength);
         filterWhileFollowing(chunks[(size_t)current], left + start, right + start, filteredLeft + start,
                              filteredRight + start, length, nextChunk, nextLength);
-        keepLastOf(chunks[(size_t)current], length);
         if (nextLength <= 0)
+        {
+            keepLastOf(chunks[(size_t)current], length);
             break;
+        }
         design(nextChunk, nextLength);
         start = next;
         length = nextLength;

@@ -30,6 +30,67 @@ MOONSIFT_LANE_INLINE xsimd::batch<double, Arch> pick(const xsimd::batch_bool<dou
     return xsimd::select(condition, whenTrue, whenFalse);
 }
 
+// Two batches taken as one lane type, each operation on both at once: a formula over it gives each batch the
+// same steps as alone, but with the steps of the two side by side, so that twice as many independent steps
+// are ready at a time when every step of one batch waits on the one before.
+template <typename Lanes> struct Twin
+{
+    Lanes first, second;
+
+    Twin() = default;
+    Twin(const Lanes& a, const Lanes& b) noexcept : first(a), second(b) {}
+    explicit Twin(double value) noexcept : first(value), second(value) {}
+};
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE Twin<Lanes> operator+(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return {a.first + b.first, a.second + b.second};
+}
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE Twin<Lanes> operator-(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return {a.first - b.first, a.second - b.second};
+}
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE Twin<Lanes> operator*(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return {a.first * b.first, a.second * b.second};
+}
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE Twin<Lanes> operator/(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return {a.first / b.first, a.second / b.second};
+}
+
+template <typename Lanes> MOONSIFT_LANE_INLINE Twin<Lanes> operator-(const Twin<Lanes>& a) noexcept
+{
+    return {-a.first, -a.second};
+}
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE auto operator<(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return Twin<decltype(a.first < b.first)>{a.first < b.first, a.second < b.second};
+}
+
+template <typename Lanes>
+MOONSIFT_LANE_INLINE auto operator>(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept
+{
+    return Twin<decltype(a.first > b.first)>{a.first > b.first, a.second > b.second};
+}
+
+template <typename Condition, typename Lanes>
+MOONSIFT_LANE_INLINE Twin<Lanes> pick(const Twin<Condition>& condition, const Twin<Lanes>& whenTrue,
+                                      const Twin<Lanes>& whenFalse) noexcept
+{
+    return {pick(condition.first, whenTrue.first, whenFalse.first),
+            pick(condition.second, whenTrue.second, whenFalse.second)};
+}
+
 // The nearest integer, ties to even, for |x| below 2^51: adding and removing 1.5 x 2^52 leaves no fraction.
 template <typename T> MOONSIFT_LANE_INLINE T nearestInteger(T x) noexcept
 {

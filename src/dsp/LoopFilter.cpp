@@ -128,8 +128,8 @@ void LoopFilter::process(const float* left, const float* right, float* filteredL
 
 void LoopFilter::design(Chunk& chunk, int numSamples) noexcept
 {
-    const int padded = (numSamples + loopFilterDesign::widestBatch - 1) / loopFilterDesign::widestBatch *
-                       loopFilterDesign::widestBatch;
+    const int padded = (numSamples + loopFilterDesign::widestGroup - 1) / loopFilterDesign::widestGroup *
+                       loopFilterDesign::widestGroup;
     loopFilterDesign::Run run{};
     run.phase = chunk.phase.data();
     run.envelope = chunk.envelope.data();

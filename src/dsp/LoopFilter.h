@@ -45,7 +45,7 @@ private:
     // filtered alone, so short chunks leave less of either chain without the other; the designs of a chunk
     // still give enough batches to run side by side.
     static constexpr int chunkLength = 32;
-    static_assert(chunkLength % loopFilterDesign::widestBatch == 0);
+    static_assert(chunkLength % loopFilterDesign::widestGroup == 0);
 
     // One second-order section's state; both share the design. The step is the framework's IIR filter
     // step (transposed direct form II, outputs within 1e-8 of zero flushed to zero), taken inline because

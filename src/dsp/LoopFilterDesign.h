@@ -90,15 +90,17 @@ struct Run
     float* b0Pairs;
     float* a1Pairs;
     float* a2Pairs;
-    // Rounded up to whole batches of the widest instruction set: every array holds that many values (the
+    // Rounded up to whole groups of the widest instruction set: every array holds that many values (the
     // pairs twice as many).
     int paddedLength;
     double lfo;
     double inverseSampleRate;
 };
 
-// The widest batch any kernel takes, in doubles; arrays aligned to it suit every instruction set.
+// The widest batch any kernel takes, in doubles; arrays aligned to it suit every instruction set. The
+// kernels take two batches at a time.
 constexpr int widestBatch = 4;
+constexpr int widestGroup = 2 * widestBatch;
 constexpr int batchAlignment = 32;
 
 // A batch's worth of floats, each made a double. xsimd 8.1 converts only between types of one width.
@@ -129,12 +131,15 @@ MOONSIFT_DESIGN_INLINE void storeTwiceAsFloats(const xsimd::batch<double, Arch>&
 
 // In passes (the oscillator, the centres, their cosines, the band edges, the rest), each of whose batches
 // waits on few steps before the next can start: a whole design per batch is one long chain of dependent
-// steps, and too few batches then fit in the processor's window to run side by side.
+// steps, and too few batches then fit in the processor's window to run side by side. Each pass takes two
+// batches at a time, step by step together, for the same reason.
 template <typename Arch> void designRun(const Run& run) noexcept
 {
     using Lanes = xsimd::batch<double, Arch>;
+    using Twin = laneTrigonometry::Twin<Lanes>;
     constexpr int lanes = (int)Lanes::size;
-    static_assert(widestBatch % lanes == 0);
+    constexpr int twin = 2 * lanes;
+    static_assert(widestGroup % twin == 0);
     // Held in locals: the stores could otherwise change the run's pointers, as far as the compiler knows,
     // and each would be read again for every batch.
     const float* const __restrict phase = run.phase;
@@ -148,31 +153,41 @@ template <typename Arch> void designRun(const Run& run) noexcept
     float* const __restrict a1Pairs = run.a1Pairs;
     float* const __restrict a2Pairs = run.a2Pairs;
     const int length = run.paddedLength;
-    const Lanes lfo(run.lfo);
-    const Lanes inverseSampleRate(run.inverseSampleRate);
-    for (int i = 0; i < length; i += lanes)
-        oscillatorAt(widened<Arch>(phase + i)).store_aligned(oscillators + i);
-    for (int i = 0; i < length; i += lanes)
+    const Twin lfo(run.lfo);
+    const Twin inverseSampleRate(run.inverseSampleRate);
+    const auto load = [](const double* from) noexcept
+    { return Twin(Lanes::load_aligned(from), Lanes::load_aligned(from + lanes)); };
+    const auto loadWidened = [](const float* from) noexcept
+    { return Twin(widened<Arch>(from), widened<Arch>(from + lanes)); };
+    const auto store = [](const Twin& values, double* to) noexcept
     {
-        const auto centre =
-            centreBetween(Lanes::load_aligned(oscillators + i), widened<Arch>(envelope + i), lfo);
-        (centre * inverseSampleRate).store_aligned(centreTurns + i);
+        values.first.store_aligned(to);
+        values.second.store_aligned(to + lanes);
+    };
+    const auto storeTwice = [](const Twin& values, float* to) noexcept
+    {
+        storeTwiceAsFloats(values.first, to);
+        storeTwiceAsFloats(values.second, to + 2 * lanes);
+    };
+    for (int i = 0; i < length; i += twin)
+        store(oscillatorAt(loadWidened(phase + i)), oscillators + i);
+    for (int i = 0; i < length; i += twin)
+        store(centreBetween(load(oscillators + i), loadWidened(envelope + i), lfo) * inverseSampleRate,
+              centreTurns + i);
+    for (int i = 0; i < length; i += twin)
+        store(laneTrigonometry::cosineOfTurns(load(centreTurns + i)), cosines + i);
+    for (int i = 0; i < length; i += twin)
+    {
+        const auto edge = bandEdgeFor(load(centreTurns + i));
+        store(edge.sine, edgeSines + i);
+        store(edge.cosine, edgeCosines + i);
     }
-    for (int i = 0; i < length; i += lanes)
-        laneTrigonometry::cosineOfTurns(Lanes::load_aligned(centreTurns + i)).store_aligned(cosines + i);
-    for (int i = 0; i < length; i += lanes)
+    for (int i = 0; i < length; i += twin)
     {
-        const auto edge = bandEdgeFor(Lanes::load_aligned(centreTurns + i));
-        edge.sine.store_aligned(edgeSines + i);
-        edge.cosine.store_aligned(edgeCosines + i);
-    }
-    for (int i = 0; i < length; i += lanes)
-    {
-        const auto design = bandPassFor(Lanes::load_aligned(cosines + i), Lanes::load_aligned(edgeSines + i),
-                                        Lanes::load_aligned(edgeCosines + i));
-        storeTwiceAsFloats(design.b0, b0Pairs + 2 * i);
-        storeTwiceAsFloats(design.a1, a1Pairs + 2 * i);
-        storeTwiceAsFloats(design.a2, a2Pairs + 2 * i);
+        const auto design = bandPassFor(load(cosines + i), load(edgeSines + i), load(edgeCosines + i));
+        storeTwice(design.b0, b0Pairs + 2 * i);
+        storeTwice(design.a1, a1Pairs + 2 * i);
+        storeTwice(design.a2, a2Pairs + 2 * i);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <cstddef>
+
 // Sine and cosine of angles given in turns (1 = a full circle), for double and for xsimd's double batches
 // alike. In turns the reduction to a small angle is a subtraction of whole turns and a fold about a quarter
 // turn, exact in double, so short Taylor series then give the result for any angle below 2^48 turns. Nothing
@@ -35,12 +37,18 @@ MOONSIFT_LANE_INLINE xsimd::batch<double, Arch> pick(const xsimd::batch_bool<dou
 // are ready at a time when every step of one batch waits on the one before.
 template <typename Lanes> struct Twin
 {
+    using Half = Lanes;
+    static constexpr std::size_t size = 2 * Lanes::size;
+
     Lanes first, second;
 
     Twin() = default;
     Twin(const Lanes& a, const Lanes& b) noexcept : first(a), second(b) {}
     explicit Twin(double value) noexcept : first(value), second(value) {}
 };
+
+template <typename T> constexpr bool isTwin = false;
+template <typename Lanes> constexpr bool isTwin<Twin<Lanes>> = true;
 
 template <typename Lanes>
 MOONSIFT_LANE_INLINE Twin<Lanes> operator+(const Twin<Lanes>& a, const Twin<Lanes>& b) noexcept

@@ -98,9 +98,9 @@ struct Run
 };
 
 // The widest batch any kernel takes, in doubles; arrays aligned to it suit every instruction set. The
-// kernels take two batches at a time.
+// kernels take four batches at a time.
 constexpr int widestBatch = 4;
-constexpr int widestGroup = 2 * widestBatch;
+constexpr int widestGroup = 4 * widestBatch;
 constexpr int batchAlignment = 32;
 
 // A batch's worth of floats, each made a double. xsimd 8.1 converts only between types of one width.
@@ -129,17 +129,64 @@ MOONSIFT_DESIGN_INLINE void storeTwiceAsFloats(const xsimd::batch<double, Arch>&
     }
 }
 
+// A group of batches (a batch, or twins of them) from doubles, from floats made doubles, and back.
+template <typename Arch, typename Group> MOONSIFT_DESIGN_INLINE Group loaded(const double* from) noexcept
+{
+    if constexpr (laneTrigonometry::isTwin<Group>)
+    {
+        using Half = typename Group::Half;
+        return Group(loaded<Arch, Half>(from), loaded<Arch, Half>(from + Half::size));
+    }
+    else
+        return Group::load_aligned(from);
+}
+
+template <typename Arch, typename Group>
+MOONSIFT_DESIGN_INLINE Group loadedWidened(const float* from) noexcept
+{
+    if constexpr (laneTrigonometry::isTwin<Group>)
+    {
+        using Half = typename Group::Half;
+        return Group(loadedWidened<Arch, Half>(from), loadedWidened<Arch, Half>(from + Half::size));
+    }
+    else
+        return widened<Arch>(from);
+}
+
+template <typename Arch, typename Group>
+MOONSIFT_DESIGN_INLINE void store(const Group& values, double* to) noexcept
+{
+    if constexpr (laneTrigonometry::isTwin<Group>)
+    {
+        store<Arch>(values.first, to);
+        store<Arch>(values.second, to + Group::Half::size);
+    }
+    else
+        values.store_aligned(to);
+}
+
+template <typename Arch, typename Group>
+MOONSIFT_DESIGN_INLINE void storeTwice(const Group& values, float* to) noexcept
+{
+    if constexpr (laneTrigonometry::isTwin<Group>)
+    {
+        storeTwice<Arch>(values.first, to);
+        storeTwice<Arch>(values.second, to + 2 * Group::Half::size);
+    }
+    else
+        storeTwiceAsFloats<Arch>(values, to);
+}
+
 // In passes (the oscillator, the centres, their cosines, the band edges, the rest), each of whose batches
 // waits on few steps before the next can start: a whole design per batch is one long chain of dependent
-// steps, and too few batches then fit in the processor's window to run side by side. Each pass takes two
+// steps, and too few batches then fit in the processor's window to run side by side. Each pass takes four
 // batches at a time, step by step together, for the same reason.
 template <typename Arch> void designRun(const Run& run) noexcept
 {
     using Lanes = xsimd::batch<double, Arch>;
-    using Twin = laneTrigonometry::Twin<Lanes>;
-    constexpr int lanes = (int)Lanes::size;
-    constexpr int twin = 2 * lanes;
-    static_assert(widestGroup % twin == 0);
+    using Group = laneTrigonometry::Twin<laneTrigonometry::Twin<Lanes>>;
+    constexpr int width = (int)Group::size;
+    static_assert(widestGroup % width == 0);
     // Held in locals: the stores could otherwise change the run's pointers, as far as the compiler knows,
     // and each would be read again for every batch.
     const float* const __restrict phase = run.phase;
@@ -153,41 +200,31 @@ template <typename Arch> void designRun(const Run& run) noexcept
     float* const __restrict a1Pairs = run.a1Pairs;
     float* const __restrict a2Pairs = run.a2Pairs;
     const int length = run.paddedLength;
-    const Twin lfo(run.lfo);
-    const Twin inverseSampleRate(run.inverseSampleRate);
-    const auto load = [](const double* from) noexcept
-    { return Twin(Lanes::load_aligned(from), Lanes::load_aligned(from + lanes)); };
-    const auto loadWidened = [](const float* from) noexcept
-    { return Twin(widened<Arch>(from), widened<Arch>(from + lanes)); };
-    const auto store = [](const Twin& values, double* to) noexcept
+    const Group lfo(run.lfo);
+    const Group inverseSampleRate(run.inverseSampleRate);
+    for (int i = 0; i < length; i += width)
+        store<Arch>(oscillatorAt(loadedWidened<Arch, Group>(phase + i)), oscillators + i);
+    for (int i = 0; i < length; i += width)
     {
-        values.first.store_aligned(to);
-        values.second.store_aligned(to + lanes);
-    };
-    const auto storeTwice = [](const Twin& values, float* to) noexcept
-    {
-        storeTwiceAsFloats(values.first, to);
-        storeTwiceAsFloats(values.second, to + 2 * lanes);
-    };
-    for (int i = 0; i < length; i += twin)
-        store(oscillatorAt(loadWidened(phase + i)), oscillators + i);
-    for (int i = 0; i < length; i += twin)
-        store(centreBetween(load(oscillators + i), loadWidened(envelope + i), lfo) * inverseSampleRate,
-              centreTurns + i);
-    for (int i = 0; i < length; i += twin)
-        store(laneTrigonometry::cosineOfTurns(load(centreTurns + i)), cosines + i);
-    for (int i = 0; i < length; i += twin)
-    {
-        const auto edge = bandEdgeFor(load(centreTurns + i));
-        store(edge.sine, edgeSines + i);
-        store(edge.cosine, edgeCosines + i);
+        const auto centre = centreBetween(loaded<Arch, Group>(oscillators + i),
+                                          loadedWidened<Arch, Group>(envelope + i), lfo);
+        store<Arch>(centre * inverseSampleRate, centreTurns + i);
     }
-    for (int i = 0; i < length; i += twin)
+    for (int i = 0; i < length; i += width)
+        store<Arch>(laneTrigonometry::cosineOfTurns(loaded<Arch, Group>(centreTurns + i)), cosines + i);
+    for (int i = 0; i < length; i += width)
     {
-        const auto design = bandPassFor(load(cosines + i), load(edgeSines + i), load(edgeCosines + i));
-        storeTwice(design.b0, b0Pairs + 2 * i);
-        storeTwice(design.a1, a1Pairs + 2 * i);
-        storeTwice(design.a2, a2Pairs + 2 * i);
+        const auto edge = bandEdgeFor(loaded<Arch, Group>(centreTurns + i));
+        store<Arch>(edge.sine, edgeSines + i);
+        store<Arch>(edge.cosine, edgeCosines + i);
+    }
+    for (int i = 0; i < length; i += width)
+    {
+        const auto design = bandPassFor(loaded<Arch, Group>(cosines + i), loaded<Arch, Group>(edgeSines + i),
+                                        loaded<Arch, Group>(edgeCosines + i));
+        storeTwice<Arch>(design.b0, b0Pairs + 2 * i);
+        storeTwice<Arch>(design.a1, a1Pairs + 2 * i);
+        storeTwice<Arch>(design.a2, a2Pairs + 2 * i);
     }
 }
 

@@ -134,6 +134,7 @@ void LoopFilter::design(Chunk& chunk, int numSamples) noexcept
     run.phase = chunk.phase.data();
     run.envelope = chunk.envelope.data();
     run.oscillators = scratch.oscillators.data();
+    run.centres = scratch.centres.data();
     run.centreTurns = scratch.centreTurns.data();
     run.cosines = scratch.cosines.data();
     run.edgeSines = scratch.edgeSines.data();
@@ -150,11 +151,11 @@ void LoopFilter::design(Chunk& chunk, int numSamples) noexcept
         loopFilterDesign::designRun<Sse2>(run);
 }
 
+// The last chunk's design is the last made, so its centres are still in the design's own values.
 void LoopFilter::keepLastOf(const Chunk& chunk, int numSamples) noexcept
 {
     const auto last = (size_t)numSamples - 1;
-    centre = (float)loopFilterDesign::centreFor((double)chunk.phase[last], (double)chunk.envelope[last],
-                                                (double)lfo);
+    centre = (float)scratch.centres[last];
     lastB0 = chunk.b0Pairs[2 * last];
     lastA1 = chunk.a1Pairs[2 * last];
     lastA2 = chunk.a2Pairs[2 * last];

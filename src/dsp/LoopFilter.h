@@ -77,6 +77,7 @@ private:
     struct DesignScratch
     {
         alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> oscillators{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centres{};
         alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurns{};
         alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> cosines{};
         alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> edgeSines{};

@@ -43,11 +43,6 @@ template <typename T> MOONSIFT_DESIGN_INLINE T centreBetween(T oscillator, T env
     return roundedToFloat(T(lowestCentre) + T(centreRange) * (oscillator + (envelope - oscillator) * lfo));
 }
 
-template <typename T> MOONSIFT_DESIGN_INLINE T centreFor(T phase, T envelope, T lfo) noexcept
-{
-    return centreBetween(oscillatorAt(phase), envelope, lfo);
-}
-
 // A constant-peak band-pass, 0 dB at the centre and nothing at DC and half the sample rate, with a
 // bandwidth of a tenth of the centre: b0 = t / (1 + t), a1 = -2 cos w0 / (1 + t), a2 = (1 - t) / (1 + t),
 // t = tan(bandwidth / 2), with tan taken as the sine over the cosine. centreTurns is the centre over the
@@ -82,6 +77,7 @@ struct Run
     // Room for the values on the way: the oscillator, the centres over the sample rate, their cosines and
     // the sine and the cosine of half the bandwidth.
     double* oscillators;
+    double* centres; // in hertz
     double* centreTurns;
     double* cosines;
     double* edgeSines;
@@ -192,6 +188,7 @@ template <typename Arch> void designRun(const Run& run) noexcept
     const float* const __restrict phase = run.phase;
     const float* const __restrict envelope = run.envelope;
     double* const __restrict oscillators = run.oscillators;
+    double* const __restrict centres = run.centres;
     double* const __restrict centreTurns = run.centreTurns;
     double* const __restrict cosines = run.cosines;
     double* const __restrict edgeSines = run.edgeSines;
@@ -208,6 +205,7 @@ template <typename Arch> void designRun(const Run& run) noexcept
     {
         const auto centre = centreBetween(loaded<Arch, Group>(oscillators + i),
                                           loadedWidened<Arch, Group>(envelope + i), lfo);
+        store<Arch>(centre, centres + i);
         store<Arch>(centre * inverseSampleRate, centreTurns + i);
     }
     for (int i = 0; i < length; i += width)

@@ -125,64 +125,15 @@ MOONSIFT_DESIGN_INLINE void storeTwiceAsFloats(const xsimd::batch<double, Arch>&
     }
 }
 
-// A group of batches (a batch, or twins of them) from doubles, from floats made doubles, and back.
-template <typename Arch, typename Group> MOONSIFT_DESIGN_INLINE Group loaded(const double* from) noexcept
-{
-    if constexpr (laneTrigonometry::isTwin<Group>)
-    {
-        using Half = typename Group::Half;
-        return Group(loaded<Arch, Half>(from), loaded<Arch, Half>(from + Half::size));
-    }
-    else
-        return Group::load_aligned(from);
-}
-
-template <typename Arch, typename Group>
-MOONSIFT_DESIGN_INLINE Group loadedWidened(const float* from) noexcept
-{
-    if constexpr (laneTrigonometry::isTwin<Group>)
-    {
-        using Half = typename Group::Half;
-        return Group(loadedWidened<Arch, Half>(from), loadedWidened<Arch, Half>(from + Half::size));
-    }
-    else
-        return widened<Arch>(from);
-}
-
-template <typename Arch, typename Group>
-MOONSIFT_DESIGN_INLINE void store(const Group& values, double* to) noexcept
-{
-    if constexpr (laneTrigonometry::isTwin<Group>)
-    {
-        store<Arch>(values.first, to);
-        store<Arch>(values.second, to + Group::Half::size);
-    }
-    else
-        values.store_aligned(to);
-}
-
-template <typename Arch, typename Group>
-MOONSIFT_DESIGN_INLINE void storeTwice(const Group& values, float* to) noexcept
-{
-    if constexpr (laneTrigonometry::isTwin<Group>)
-    {
-        storeTwice<Arch>(values.first, to);
-        storeTwice<Arch>(values.second, to + 2 * Group::Half::size);
-    }
-    else
-        storeTwiceAsFloats<Arch>(values, to);
-}
-
 // In passes (the oscillator, the centres, their cosines, the band edges, the rest), each of whose batches
 // waits on few steps before the next can start: a whole design per batch is one long chain of dependent
-// steps, and too few batches then fit in the processor's window to run side by side. Each pass takes four
-// batches at a time, step by step together, for the same reason.
+// steps, and too few batches then fit in the processor's window to run side by side. Each pass is unrolled
+// four batches deep for the same reason.
 template <typename Arch> void designRun(const Run& run) noexcept
 {
     using Lanes = xsimd::batch<double, Arch>;
-    using Group = laneTrigonometry::Twin<laneTrigonometry::Twin<Lanes>>;
-    constexpr int width = (int)Group::size;
-    static_assert(widestGroup % width == 0);
+    constexpr int width = (int)Lanes::size;
+    static_assert(widestGroup % (4 * width) == 0);
     // Held in locals: the stores could otherwise change the run's pointers, as far as the compiler knows,
     // and each would be read again for every batch.
     const float* const __restrict phase = run.phase;
@@ -197,32 +148,37 @@ template <typename Arch> void designRun(const Run& run) noexcept
     float* const __restrict a1Pairs = run.a1Pairs;
     float* const __restrict a2Pairs = run.a2Pairs;
     const int length = run.paddedLength;
-    const Group lfo(run.lfo);
-    const Group inverseSampleRate(run.inverseSampleRate);
+    const Lanes lfo(run.lfo);
+    const Lanes inverseSampleRate(run.inverseSampleRate);
+#pragma GCC unroll 4
     for (int i = 0; i < length; i += width)
-        store<Arch>(oscillatorAt(loadedWidened<Arch, Group>(phase + i)), oscillators + i);
+        oscillatorAt(widened<Arch>(phase + i)).store_aligned(oscillators + i);
+#pragma GCC unroll 4
     for (int i = 0; i < length; i += width)
     {
-        const auto centre = centreBetween(loaded<Arch, Group>(oscillators + i),
-                                          loadedWidened<Arch, Group>(envelope + i), lfo);
-        store<Arch>(centre, centres + i);
-        store<Arch>(centre * inverseSampleRate, centreTurns + i);
+        const auto centre =
+            centreBetween(Lanes::load_aligned(oscillators + i), widened<Arch>(envelope + i), lfo);
+        centre.store_aligned(centres + i);
+        (centre * inverseSampleRate).store_aligned(centreTurns + i);
     }
+#pragma GCC unroll 4
     for (int i = 0; i < length; i += width)
-        store<Arch>(laneTrigonometry::cosineOfTurns(loaded<Arch, Group>(centreTurns + i)), cosines + i);
+        laneTrigonometry::cosineOfTurns(Lanes::load_aligned(centreTurns + i)).store_aligned(cosines + i);
+#pragma GCC unroll 4
     for (int i = 0; i < length; i += width)
     {
-        const auto edge = bandEdgeFor(loaded<Arch, Group>(centreTurns + i));
-        store<Arch>(edge.sine, edgeSines + i);
-        store<Arch>(edge.cosine, edgeCosines + i);
+        const auto edge = bandEdgeFor(Lanes::load_aligned(centreTurns + i));
+        edge.sine.store_aligned(edgeSines + i);
+        edge.cosine.store_aligned(edgeCosines + i);
     }
+#pragma GCC unroll 4
     for (int i = 0; i < length; i += width)
     {
-        const auto design = bandPassFor(loaded<Arch, Group>(cosines + i), loaded<Arch, Group>(edgeSines + i),
-                                        loaded<Arch, Group>(edgeCosines + i));
-        storeTwice<Arch>(design.b0, b0Pairs + 2 * i);
-        storeTwice<Arch>(design.a1, a1Pairs + 2 * i);
-        storeTwice<Arch>(design.a2, a2Pairs + 2 * i);
+        const auto design = bandPassFor(Lanes::load_aligned(cosines + i), Lanes::load_aligned(edgeSines + i),
+                                        Lanes::load_aligned(edgeCosines + i));
+        storeTwiceAsFloats<Arch>(design.b0, b0Pairs + 2 * i);
+        storeTwiceAsFloats<Arch>(design.a1, a1Pairs + 2 * i);
+        storeTwiceAsFloats<Arch>(design.a2, a2Pairs + 2 * i);
     }
 }
 

@@ -62,14 +62,18 @@ struct Run
     int paddedLength;
     Weights weights;
 
-    // The run's inputs; blendRun replaces them by the outputs.
+    // The run's inputs; blendRun replaces them by the outputs. They need not be aligned.
     float* left;
     float* right;
-    // The mixed samples the filter takes; blendRun replaces them by what the lines take.
+    // The mixed samples the filter takes.
     float* wetLeft;
     float* wetRight;
     const float* filteredLeft;
     const float* filteredRight;
+    // Where blendRun writes what the lines take: the mixed samples' own arrays, or the lines themselves at
+    // the write position. They need not be aligned.
+    float* fedLeft;
+    float* fedRight;
 };
 
 // Reads each sample's delayed pair and mixes it with the weighted input. Where a sample reads is
@@ -140,8 +144,8 @@ template <typename Arch> bool mixRun(const Run& run) noexcept
         }
 
         const auto fraction = readPos - xsimd::batch_cast<float>(r);
-        const auto dryLeft = weighted(Floats::load_aligned(run.left + i), Floats(weights.left));
-        const auto dryRight = weighted(Floats::load_aligned(run.right + i), Floats(weights.right));
+        const auto dryLeft = weighted(Floats::load_unaligned(run.left + i), Floats(weights.left));
+        const auto dryRight = weighted(Floats::load_unaligned(run.right + i), Floats(weights.right));
         const Floats mix(weights.mix);
         mixed(dryLeft, interpolated(leftAt, leftNext, fraction), mix).store_aligned(run.wetLeft + i);
         mixed(dryRight, interpolated(rightAt, rightNext, fraction), mix).store_aligned(run.wetRight + i);
@@ -157,17 +161,18 @@ template <typename Arch> void blendRun(const Run& run) noexcept
     const Weights& weights = run.weights;
     for (int i = 0; i < run.paddedLength; i += (int)Floats::size)
     {
-        const auto left = Floats::load_aligned(run.left + i);
-        const auto right = Floats::load_aligned(run.right + i);
+        const auto left = Floats::load_unaligned(run.left + i);
+        const auto right = Floats::load_unaligned(run.right + i);
         const auto blendLeft =
             blended(Floats::load_aligned(run.wetLeft + i), Floats::load_aligned(run.filteredLeft + i));
         const auto blendRight =
             blended(Floats::load_aligned(run.wetRight + i), Floats::load_aligned(run.filteredRight + i));
         const Floats feedback(weights.feedback);
-        fedBack(weighted(left, Floats(weights.left)), blendRight, feedback).store_aligned(run.wetLeft + i);
-        fedBack(weighted(right, Floats(weights.right)), blendLeft, feedback).store_aligned(run.wetRight + i);
-        (Floats(outputGain) * blendLeft).store_aligned(run.left + i);
-        (Floats(outputGain) * blendRight).store_aligned(run.right + i);
+        fedBack(weighted(left, Floats(weights.left)), blendRight, feedback).store_unaligned(run.fedLeft + i);
+        fedBack(weighted(right, Floats(weights.right)), blendLeft, feedback)
+            .store_unaligned(run.fedRight + i);
+        (Floats(outputGain) * blendLeft).store_unaligned(run.left + i);
+        (Floats(outputGain) * blendRight).store_unaligned(run.right + i);
     }
 }
 

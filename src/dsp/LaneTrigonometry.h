@@ -2,6 +2,8 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <cstddef>
+
 // Sine and cosine of angles given in turns (1 = a full circle), for double and for xsimd's double batches
 // alike. In turns the reduction to a small angle is a subtraction of whole turns and a fold about a quarter
 // turn, exact in double, so short Taylor series then give the result for any angle below 2^48 turns. Nothing

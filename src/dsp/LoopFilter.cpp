@@ -24,23 +24,33 @@ float envelopeCoefficient(float timeConstant, float inverseSampleRate)
 // The left and the right side in the first two lanes.
 using SidePair = xsimd::batch<float, Sse2>;
 
+// The pair of values a sample's coefficient array holds for the two sides, in the first two lanes.
+SidePair pairAt(const float* pairs, int sample) noexcept
+{
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pairs + 2 * sample)));
+}
+
 struct PairState
 {
-    SidePair feedback, pending, nextState2;
+    SidePair feedback, inputTerm, earlierState2, state2;
 };
 
 // y = b0 x + state1, state1 = b1 x - a1 y + state2 and state2 = b2 x - a2 y of the sample before, with b1 = 0
 // and b2 = -b0 as every design has them; b1 x still enters the sum, so that a non-finite input spreads as it
-// would through the general step. Whether y is flushed is decided beside the products that carry it on
-// rather than before them.
+// would through the general step. b1 x, the input's own product and the older state2 are summed before the
+// feedback is taken off: b1 x is 0 or not finite, so that order gives the same output as any other, and all
+// but the feedback is known a sample ahead. Whether y is flushed is decided beside the products that carry
+// it on rather than before them.
 template <typename T> T filterStep(PairState& s, T x, T b0, T a1, T a2) noexcept
 {
-    const T sum = (b0 * x + s.pending) - s.feedback;
+    const T b0x = b0 * x;
+    const T sum = ((b0x + s.inputTerm) + s.earlierState2) - s.feedback;
     const auto kept = xsimd::abs(sum) > T(flushBelow);
     const T zero(0.0f);
     s.feedback = xsimd::select(kept, a1 * sum, zero);
-    s.pending = zero * x + s.nextState2;
-    s.nextState2 = -b0 * x - xsimd::select(kept, a2 * sum, zero);
+    s.inputTerm = zero * x;
+    s.earlierState2 = s.state2;
+    s.state2 = -b0x - xsimd::select(kept, a2 * sum, zero);
     return xsimd::select(kept, sum, zero);
 }
 
@@ -101,11 +111,14 @@ void LoopFilter::process(const float* left, const float* right, float* filteredL
         const int next = start + length;
         const int nextLength = std::min(chunkLength, numSamples - next);
         auto& nextChunk = chunks[(size_t)(1 - current)];
+        shareLevels(nextChunk, left + next, nextLength);
         filterWhileFollowing(chunks[(size_t)current], left + start, right + start, filteredLeft + start,
-                             filteredRight + start, length, nextChunk, left + next, nextLength);
-        keepLastOf(chunks[(size_t)current], length);
+                             filteredRight + start, length, nextChunk, nextLength);
         if (nextLength <= 0)
+        {
+            keepLastOf(chunks[(size_t)current], length);
             break;
+        }
         design(nextChunk, nextLength);
         start = next;
         length = nextLength;
@@ -115,35 +128,66 @@ void LoopFilter::process(const float* left, const float* right, float* filteredL
 
 void LoopFilter::design(Chunk& chunk, int numSamples) noexcept
 {
-    const int padded = (numSamples + loopFilterDesign::widestBatch - 1) / loopFilterDesign::widestBatch *
-                       loopFilterDesign::widestBatch;
-    const loopFilterDesign::Run run{chunk.phase.data(),
-                                    chunk.envelope.data(),
-                                    chunk.centreTurns.data(),
-                                    chunk.b0.data(),
-                                    chunk.a1.data(),
-                                    chunk.a2.data(),
-                                    padded,
-                                    (double)lfo,
-                                    1.0 / sampleRate};
+    const int padded = (numSamples + loopFilterDesign::widestGroup - 1) / loopFilterDesign::widestGroup *
+                       loopFilterDesign::widestGroup;
+    loopFilterDesign::Run run{};
+    run.phase = chunk.phase.data();
+    run.envelope = chunk.envelope.data();
+    run.oscillators = scratch.oscillators.data();
+    run.centres = scratch.centres.data();
+    run.centreTurns = scratch.centreTurns.data();
+    run.cosines = scratch.cosines.data();
+    run.edgeSines = scratch.edgeSines.data();
+    run.edgeCosines = scratch.edgeCosines.data();
+    run.b0Pairs = chunk.b0Pairs.data();
+    run.a1Pairs = chunk.a1Pairs.data();
+    run.a2Pairs = chunk.a2Pairs.data();
+    run.paddedLength = padded;
+    run.lfo = (double)lfo;
+    run.inverseSampleRate = 1.0 / sampleRate;
     if (arch == VectorArch::avx2)
         loopFilterDesign::designRun<Avx2>(run);
     else
         loopFilterDesign::designRun<Sse2>(run);
 }
 
+// The last chunk's design is the last made, so its centres are still in the design's own values.
 void LoopFilter::keepLastOf(const Chunk& chunk, int numSamples) noexcept
 {
     const auto last = (size_t)numSamples - 1;
-    centre = (float)loopFilterDesign::centreFor(chunk.phase[last], chunk.envelope[last], (double)lfo);
-    lastB0 = (float)chunk.b0[last];
-    lastA1 = (float)chunk.a1[last];
-    lastA2 = (float)chunk.a2[last];
+    centre = (float)scratch.centres[last];
+    lastB0 = chunk.b0Pairs[2 * last];
+    lastA1 = chunk.a1Pairs[2 * last];
+    lastA2 = chunk.a2Pairs[2 * last];
 }
 
 void LoopFilter::follow(Chunk& chunk, const float* left, int numSamples) noexcept
 {
-    filterWhileFollowing(chunk, nullptr, nullptr, nullptr, nullptr, 0, chunk, left, numSamples);
+    shareLevels(chunk, left, numSamples);
+    filterWhileFollowing(chunk, nullptr, nullptr, nullptr, nullptr, 0, chunk, numSamples);
+}
+
+// The level's part in each of the envelope's two candidate steps, taken ahead of the steps themselves so
+// that the serial loop has only the envelope's own products to take.
+void LoopFilter::shareLevels(Chunk& chunk, const float* left, int numSamples) const noexcept
+{
+    using Levels = xsimd::batch<float, Sse2>;
+    constexpr int width = (int)Levels::size;
+    const float risingShare = 1.0f - risingCoefficient;
+    const float fallingShare = 1.0f - fallingCoefficient;
+    int i = 0;
+    for (; i + width <= numSamples; i += width)
+    {
+        const auto level = xsimd::abs(Levels::load_unaligned(left + i));
+        (Levels(risingShare) * level).store_aligned(chunk.risingPart.data() + i);
+        (Levels(fallingShare) * level).store_aligned(chunk.fallingPart.data() + i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const float level = std::abs(left[i]);
+        chunk.risingPart[(size_t)i] = risingShare * level;
+        chunk.fallingPart[(size_t)i] = fallingShare * level;
+    }
 }
 
 // The envelope moves towards the level, fast when the level is above it and slowly otherwise. Of the two
@@ -151,18 +195,17 @@ void LoopFilter::follow(Chunk& chunk, const float* left, int numSamples) noexcep
 // it is below: the larger of the two is the step to take, with no branch on a noisy signal's level.
 void LoopFilter::filterWhileFollowing(const Chunk& chunk, const float* left, const float* right,
                                       float* filteredLeft, float* filteredRight, int numSamples, Chunk& next,
-                                      const float* nextLeft, int nextLength) noexcept
+                                      int nextLength) noexcept
 {
     const float step = frequency * inverseSampleRate;
-    const float risingShare = 1.0f - risingCoefficient;
-    const float fallingShare = 1.0f - fallingCoefficient;
+    const float rising = risingCoefficient;
+    const float falling = fallingCoefficient;
     float e = envelope;
     float phase = lfoPhase;
     const auto followAt = [&](int i)
     {
-        const float level = std::abs(nextLeft[i]);
-        e = std::max(risingCoefficient * e + risingShare * level,
-                     fallingCoefficient * e + fallingShare * level);
+        const auto at = (size_t)i;
+        e = std::max(rising * e + next.risingPart[at], falling * e + next.fallingPart[at]);
         next.envelope[(size_t)i] = e;
         next.phase[(size_t)i] = phase;
         phase += step;
@@ -172,15 +215,14 @@ void LoopFilter::filterWhileFollowing(const Chunk& chunk, const float* left, con
 
     const auto& l = filters[0];
     const auto& r = filters[1];
-    PairState state{SidePair({l.feedback, r.feedback, 0.0f, 0.0f}),
-                    SidePair({l.pending, r.pending, 0.0f, 0.0f}),
-                    SidePair({l.nextState2, r.nextState2, 0.0f, 0.0f})};
+    PairState state{
+        SidePair({l.feedback, r.feedback, 0.0f, 0.0f}), SidePair({l.inputTerm, r.inputTerm, 0.0f, 0.0f}),
+        SidePair({l.earlierState2, r.earlierState2, 0.0f, 0.0f}), SidePair({l.state2, r.state2, 0.0f, 0.0f})};
     const auto filterAt = [&](int i)
     {
-        const auto at = (size_t)i;
-        const SidePair x({left[i], right[i], 0.0f, 0.0f});
-        const auto y = filterStep(state, x, SidePair((float)chunk.b0[at]), SidePair((float)chunk.a1[at]),
-                                  SidePair((float)chunk.a2[at]));
+        const SidePair x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+        const auto y = filterStep(state, x, pairAt(chunk.b0Pairs.data(), i), pairAt(chunk.a1Pairs.data(), i),
+                                  pairAt(chunk.a2Pairs.data(), i));
         filteredLeft[i] = y.get(0);
         filteredRight[i] = y.get(1);
     };
@@ -197,8 +239,9 @@ void LoopFilter::filterWhileFollowing(const Chunk& chunk, const float* left, con
     for (int j = i; j < nextLength; ++j)
         followAt(j);
 
-    filters[0] = {state.feedback.get(0), state.pending.get(0), state.nextState2.get(0)};
-    filters[1] = {state.feedback.get(1), state.pending.get(1), state.nextState2.get(1)};
+    for (size_t side = 0; side < filters.size(); ++side)
+        filters[side] = {state.feedback.get(side), state.inputTerm.get(side), state.earlierState2.get(side),
+                         state.state2.get(side)};
     envelope = e;
     lfoPhase = phase;
 }

@@ -41,38 +41,54 @@ private:
     // The most samples taken stage by stage at once: the envelope and the LFO phase, then the designs side
     // by side, then the two filters. Only the first and the last stage carry from one sample to the next,
     // and the first stage of the next chunk runs in the same loop as the last stage of this one, so that
-    // their two chains of dependent steps run side by side.
-    static constexpr int chunkLength = 128;
-    static_assert(chunkLength % loopFilterDesign::widestBatch == 0);
+    // their two chains of dependent steps run side by side. A block's first chunk is followed and its last
+    // filtered alone, so short chunks leave less of either chain without the other; the designs of a chunk
+    // still give enough batches to run side by side.
+    static constexpr int chunkLength = 32;
+    static_assert(chunkLength % loopFilterDesign::widestGroup == 0);
 
     // One second-order section's state; both share the design. The step is the framework's IIR filter
     // step (transposed direct form II, outputs within 1e-8 of zero flushed to zero), taken inline because
     // the design changes every sample and the framework's filter locks on every change. Its sums are
-    // grouped so that an output waits on the one before only for a product and a subtraction, which is why
-    // the state is kept as the pieces of the framework's two state values.
+    // grouped so that an output waits on the one before only for a product and a subtraction, and on the
+    // one before that only for a product and two sums, which is why the state is kept as the pieces of the
+    // framework's two state values.
     struct FilterState
     {
-        float feedback = 0.0f;   // a1 y of the last sample
-        float pending = 0.0f;    // b1 x + state2 of the last sample: state1 without its feedback
-        float nextState2 = 0.0f; // -b0 x - a2 y of the last sample
+        float feedback = 0.0f;      // a1 y of the last sample
+        float inputTerm = 0.0f;     // b1 x of the last sample: 0 unless x was not finite
+        float earlierState2 = 0.0f; // state2 of the sample before the last
+        float state2 = 0.0f;        // state2 of the last sample: -b0 x - a2 y
     };
 
     // A chunk's per-sample values between the stages.
     struct Chunk
     {
-        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> phase{};
-        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> envelope{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, chunkLength> risingPart{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, chunkLength> fallingPart{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, chunkLength> phase{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, chunkLength> envelope{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, 2 * chunkLength> b0Pairs{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, 2 * chunkLength> a1Pairs{};
+        alignas(loopFilterDesign::batchAlignment) std::array<float, 2 * chunkLength> a2Pairs{};
+    };
+
+    // The design pass's own values on the way to the coefficients.
+    struct DesignScratch
+    {
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> oscillators{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centres{};
         alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> centreTurns{};
-        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> b0{};
-        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a1{};
-        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> a2{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> cosines{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> edgeSines{};
+        alignas(loopFilterDesign::batchAlignment) std::array<double, chunkLength> edgeCosines{};
     };
 
     void follow(Chunk& chunk, const float* left, int numSamples) noexcept;
+    void shareLevels(Chunk& chunk, const float* left, int numSamples) const noexcept;
     void design(Chunk& chunk, int numSamples) noexcept;
     void filterWhileFollowing(const Chunk& chunk, const float* left, const float* right, float* filteredLeft,
-                              float* filteredRight, int numSamples, Chunk& next, const float* nextLeft,
-                              int nextLength) noexcept;
+                              float* filteredRight, int numSamples, Chunk& next, int nextLength) noexcept;
     void keepLastOf(const Chunk& chunk, int numSamples) noexcept;
 
     std::array<FilterState, 2> filters{};
@@ -92,4 +108,5 @@ private:
     VectorArch arch = VectorArch::sse2;
 
     std::array<Chunk, 2> chunks{};
+    DesignScratch scratch;
 };

@@ -70,15 +70,22 @@ void PingPongDelay::process(float* left, float* right, int numSamples) noexcept
 }
 
 // Takes numSamples samples through the loop, each step over all of them. Returns false, having changed
-// nothing, when a sample reads what the run writes before it or the position it writes itself.
+// nothing, when a sample reads what the run writes before it or the position it writes itself. A stereo run
+// of whole batches is worked on where it is, and the lines take its values straight from the blend where
+// they do not wrap; any other run is copied into the stage's own arrays, whose padding the kernels may use.
 bool PingPongDelay::processRun(float* left, float* right, int numSamples) noexcept
 {
-    std::copy(left, left + numSamples, runLeft.begin());
-    const auto* rightInput = right != nullptr ? right : left;
-    std::copy(rightInput, rightInput + numSamples, runRight.begin());
+    const bool inPlace = right != nullptr && right != left && numSamples % delayLoopKernels::widestBatch == 0;
+    if (!inPlace)
+    {
+        std::copy(left, left + numSamples, runLeft.begin());
+        const auto* rightInput = right != nullptr ? right : left;
+        std::copy(rightInput, rightInput + numSamples, runRight.begin());
+    }
 
     auto* lineLeft = delayLine.getWritePointer(0);
     auto* lineRight = delayLine.getWritePointer(1);
+    const bool intoLines = inPlace && delayWritePos + numSamples <= delayLength;
     const int padded = (numSamples + delayLoopKernels::widestBatch - 1) / delayLoopKernels::widestBatch *
                        delayLoopKernels::widestBatch;
     const delayLoopKernels::Run run{lineLeft,
@@ -89,12 +96,14 @@ bool PingPongDelay::processRun(float* left, float* right, int numSamples) noexce
                                     numSamples,
                                     padded,
                                     weights,
-                                    runLeft.data(),
-                                    runRight.data(),
+                                    inPlace ? left : runLeft.data(),
+                                    inPlace ? right : runRight.data(),
                                     wetLeft.data(),
                                     wetRight.data(),
                                     filteredLeft.data(),
-                                    filteredRight.data()};
+                                    filteredRight.data(),
+                                    intoLines ? lineLeft + delayWritePos : wetLeft.data(),
+                                    intoLines ? lineRight + delayWritePos : wetRight.data()};
     const bool avx2 = arch == VectorArch::avx2;
     if (!(avx2 ? delayLoopKernels::mixRun<Avx2>(run) : delayLoopKernels::mixRun<Sse2>(run)))
         return false;
@@ -105,12 +114,17 @@ bool PingPongDelay::processRun(float* left, float* right, int numSamples) noexce
     else
         delayLoopKernels::blendRun<Sse2>(run);
 
-    writeToLine(lineLeft, delayLength, delayWritePos, wetLeft.data(), numSamples);
-    writeToLine(lineRight, delayLength, delayWritePos, wetRight.data(), numSamples);
+    if (!intoLines)
+    {
+        writeToLine(lineLeft, delayLength, delayWritePos, wetLeft.data(), numSamples);
+        writeToLine(lineRight, delayLength, delayWritePos, wetRight.data(), numSamples);
+    }
     delayWritePos += numSamples;
     if (delayWritePos >= delayLength)
         delayWritePos -= delayLength;
 
+    if (inPlace)
+        return true;
     if (right != nullptr)
     {
         std::copy(runLeft.begin(), runLeft.begin() + numSamples, left);

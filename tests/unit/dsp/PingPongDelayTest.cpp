@@ -217,7 +217,8 @@ LoopRun runLoop(LoopRun run, VectorArch arch, float delay, int blockLength)
 
 // However a block is cut into runs and whichever instruction set takes them, each sample goes through the
 // same operations as it would alone: the loop's output is the same to the bit. A delay shorter than a run
-// reads what the run itself writes and is taken sample by sample.
+// reads what the run itself writes and is taken sample by sample. Blocks of 4096 make runs of whole batches,
+// taken where they are, some of them across the lines' end; blocks of 100 end in part of a batch.
 TEST(PingPongDelay, RunsOfEitherInstructionSetGiveTheSameSamplesAsOneSampleAtATime)
 {
     for (const bool stereo : {true, false})
@@ -226,11 +227,15 @@ TEST(PingPongDelay, RunsOfEitherInstructionSetGiveTheSameSamplesAsOneSampleAtATi
             const auto alone = runLoop(noiseInput(stereo), VectorArch::sse2, delay, 1);
             EXPECT_NE(alone.left, noiseInput(stereo).left);
             for (const auto arch : {VectorArch::sse2, VectorArch::avx2})
-            {
-                const auto inRuns = runLoop(noiseInput(stereo), arch, delay, 4096);
-                ASSERT_EQ(inRuns.left, alone.left) << "delay " << delay << (stereo ? ", stereo" : ", mono");
-                ASSERT_EQ(inRuns.right, alone.right) << "delay " << delay;
-            }
+                for (const int blockLength : {4096, 100})
+                {
+                    const auto inRuns = runLoop(noiseInput(stereo), arch, delay, blockLength);
+                    ASSERT_EQ(inRuns.left, alone.left)
+                        << "delay " << delay << (stereo ? ", stereo" : ", mono") << ", blocks of "
+                        << blockLength;
+                    ASSERT_EQ(inRuns.right, alone.right)
+                        << "delay " << delay << ", blocks of " << blockLength;
+                }
         }
 }
 

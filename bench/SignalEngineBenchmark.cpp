@@ -172,13 +172,16 @@ void versusRubberBand(benchmark::State& state)
     double oursSeconds = 0.0, shifterSeconds = 0.0, librarySeconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = threadSeconds();
+        // Our two work in place, so each takes a fresh copy of the block first; the library reads the input
+        // as it is. The copies are the harness's work, not the engines', and stay outside the timed spans.
         block.makeCopyOf(input, true);
+        const auto beforeOurs = threadSeconds();
         processor->processBlock(block, midi);
         benchmark::DoNotOptimize(block.getReadPointer(0));
         const auto afterOurs = threadSeconds();
 
         block.makeCopyOf(input, true);
+        const auto beforeShifter = threadSeconds();
         shifter.setPitches(pitchLeft, pitchRight);
         shifter.process(juce::dsp::ProcessContextReplacing<float>(shifterBlock));
         benchmark::DoNotOptimize(block.getReadPointer(0));
@@ -187,8 +190,8 @@ void versusRubberBand(benchmark::State& state)
         library.process(input);
         const auto afterLibrary = threadSeconds();
 
-        oursSeconds += afterOurs - start;
-        shifterSeconds += afterShifter - afterOurs;
+        oursSeconds += afterOurs - beforeOurs;
+        shifterSeconds += afterShifter - beforeShifter;
         librarySeconds += afterLibrary - afterShifter;
     }
 

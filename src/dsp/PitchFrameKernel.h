@@ -142,6 +142,17 @@ template <class Arch> void advancePhases(const PitchFrameJob& job) noexcept
         turn.store_aligned(binValues + k);
     }
 
+    // At a ratio of 1 every turn stays as ratio changes left it; where none did, the spectrum keeps its
+    // phases and the turning would only multiply by 1 and add 0.
+    if (job.ratio == 1.0f)
+    {
+        auto turned = L(0.0f) != L(0.0f);
+        for (int k = 0; k < FrameTransform::paddedBins; k += width)
+            turned = turned | (L::load_aligned(binValues + k) != L(0.0f));
+        if (!xsimd::any(turned))
+            return;
+    }
+
     for (int k = 0; k < FrameTransform::paddedBins; k += width)
     {
         const auto re = L::load_aligned(spectrumRe + k);

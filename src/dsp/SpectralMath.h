@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 
 // The pitch shifter's per-bin arithmetic, each formula written once for a single float and for a vector of
@@ -126,11 +127,23 @@ xsimd::batch<float, Arch> fromBits(const xsimd::batch<std::uint32_t, Arch>& bits
 }
 
 // The nearest whole number (halves to even) of a value below 2^22 in size: adding and taking away 1.5 x 2^23
-// leaves no fraction bits in between.
-template <class T> T roundToWhole(T x) noexcept
+// leaves no fraction bits in between. AVX2 rounds in one step, which shortens the chains the rounding
+// stands in; the two give the same number, though a negative one rounded to zero keeps its sign there.
+inline float roundToWhole(float x) noexcept
 {
     constexpr float shift = 12582912.0f;
-    return (x + T(shift)) - T(shift);
+    return (x + shift) - shift;
+}
+
+template <class Arch> xsimd::batch<float, Arch> roundToWhole(const xsimd::batch<float, Arch>& x) noexcept
+{
+    if constexpr (std::is_same_v<Arch, xsimd::avx2>)
+        return _mm256_round_ps(x, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    else
+    {
+        constexpr float shift = 12582912.0f;
+        return (x + xsimd::batch<float, Arch>(shift)) - xsimd::batch<float, Arch>(shift);
+    }
 }
 } // namespace lane
 
@@ -220,10 +233,10 @@ template <class T> MOONSIFT_SPECTRAL_INLINE T wrapPhase(T phase) noexcept
 template <class T>
 MOONSIFT_SPECTRAL_INLINE void sineAndCosineOfHalfTurns(T halfTurns, T& sine, T& cosine) noexcept
 {
+    // The sum that rounds to n by adding and taking away 1.5 x 2^23 has the lowest bit of n.
     constexpr float roundingShift = 12582912.0f;
-    // As lane::roundToWhole, keeping the sum in between: its lowest bit is that of n.
     const T shifted = halfTurns + T(roundingShift);
-    const T x = halfTurns - (shifted - T(roundingShift));
+    const T x = halfTurns - lane::roundToWhole(halfTurns);
     const T x2 = x * x;
     const T x4 = x2 * x2;
     const T s = x * ((T(3.14159274101f) + x2 * T(-5.16771507263f)) +

@@ -256,25 +256,22 @@ void FrameTransform::transformComplex(const float* xr, const float* xi, float* y
         };
         transformEight<Arch>(xr + n1, xi + n1, longSide, emit);
 
+        const auto transposeInto = [&](const float* evenRows, const L* oddRows, float* columns, int k2)
+        {
+            L rows[(size_t)width];
+            for (int lane = 0; lane < width; lane += 2)
+            {
+                rows[lane] = L::load_aligned(evenRows + width * ((k2 + lane) / 2));
+                rows[lane + 1] = oddRows[(k2 + lane) / 2];
+            }
+            transposeSquare<Arch>(rows);
+            for (int lane = 0; lane < width; ++lane)
+                rows[lane].store_aligned(columns + shortSide * (n1 + lane) + k2);
+        };
         for (int k2 = 0; k2 < shortSide; k2 += width)
         {
-            L re[(size_t)width], im[(size_t)width];
-            for (int lane = 0; lane < width; lane += 2)
-            {
-                re[lane] = L::load_aligned(evenRowsRe + width * ((k2 + lane) / 2));
-                re[lane + 1] = oddRe[(k2 + lane) / 2];
-            }
-            transposeSquare<Arch>(re);
-            for (int lane = 0; lane < width; ++lane)
-                re[lane].store_aligned(columnsRe + shortSide * (n1 + lane) + k2);
-            for (int lane = 0; lane < width; lane += 2)
-            {
-                im[lane] = L::load_aligned(evenRowsIm + width * ((k2 + lane) / 2));
-                im[lane + 1] = oddIm[(k2 + lane) / 2];
-            }
-            transposeSquare<Arch>(im);
-            for (int lane = 0; lane < width; ++lane)
-                im[lane].store_aligned(columnsIm + shortSide * (n1 + lane) + k2);
+            transposeInto(evenRowsRe, oddRe, columnsRe, k2);
+            transposeInto(evenRowsIm, oddIm, columnsIm, k2);
         }
     }
 

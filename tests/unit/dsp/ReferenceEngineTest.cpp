@@ -53,6 +53,20 @@ juce::AudioBuffer<float> renderReference(const golden::GoldenCase& c, int numCha
     return audio;
 }
 
+// The audio through a freshly prepared stereo reference engine, in blocks of 512.
+void renderStereoReference(juce::AudioBuffer<float>& audio, double sampleRate,
+                           const ReferenceSettings& settings)
+{
+    ReferenceEngine engine;
+    engine.prepare(sampleRate, 2);
+    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start,
+                                      juce::jmin(512, audio.getNumSamples() - start));
+        engine.process(view, settings);
+    }
+}
+
 class EngineAgainstReference : public ::testing::TestWithParam<golden::GoldenCase>
 {
 };
@@ -138,14 +152,7 @@ TEST_P(EveryPitchAgainstReference, ShiftsAsTheReferenceEngine)
     const auto input = golden::testSignal(sampleRate, 24000);
 
     auto reference = input;
-    ReferenceEngine engine;
-    engine.prepare(sampleRate, 2);
-    for (int start = 0; start < reference.getNumSamples(); start += 512)
-    {
-        juce::AudioBuffer<float> view(reference.getArrayOfWritePointers(), 2, start,
-                                      juce::jmin(512, reference.getNumSamples() - start));
-        engine.process(view, settings);
-    }
+    renderStereoReference(reference, sampleRate, settings);
 
     std::vector<VectorArch> arches{VectorArch::sse2};
     if (chosenVectorArch() == VectorArch::avx2)
@@ -201,18 +208,6 @@ TEST_P(ReferenceNoteAfterSilence, SoundsAsInAFreshEngine)
             note.setSample(channel, i,
                            (float)golden::pluckAt(i / sampleRate, 330.0 + 110.0 * channel, sampleRate));
 
-    const auto run = [&](juce::AudioBuffer<float>& audio)
-    {
-        ReferenceEngine engine;
-        engine.prepare(sampleRate, 2);
-        for (int start = 0; start < audio.getNumSamples(); start += 512)
-        {
-            juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start,
-                                          juce::jmin(512, audio.getNumSamples() - start));
-            engine.process(view, settings);
-        }
-    };
-
     juce::AudioBuffer<float> twoNotes(2, secondNoteAt + noteLength);
     twoNotes.clear();
     juce::AudioBuffer<float> oneNote(2, noteLength);
@@ -222,8 +217,8 @@ TEST_P(ReferenceNoteAfterSilence, SoundsAsInAFreshEngine)
         twoNotes.copyFrom(channel, secondNoteAt, note, channel, 0, noteLength);
         oneNote.copyFrom(channel, 0, note, channel, 0, noteLength);
     }
-    run(twoNotes);
-    run(oneNote);
+    renderStereoReference(twoNotes, sampleRate, settings);
+    renderStereoReference(oneNote, sampleRate, settings);
 
     for (int channel = 0; channel < 2; ++channel)
     {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -163,17 +164,29 @@ TEST(Lv2Editor, PresetChosenInTheEditorReachesTheHostAsValuesAndAStateChange)
         EXPECT_TRUE(instance.run().values.empty()) << "opening the editor changed parameters";
 
         // The first choice after the instance was prepared may only re-arm the preset box: allow a few.
+        // The editor applies a choice asynchronously, so the host keeps idling and running it a while.
         NotifyMessages heard;
+        const auto listen = [&](std::chrono::milliseconds duration, bool untilStateChanged)
+        {
+            const auto end = std::chrono::steady_clock::now() + duration;
+            while (std::chrono::steady_clock::now() < end &&
+                   !(untilStateChanged && heard.stateChangedNotices > 0))
+            {
+                editor.idleFor(std::chrono::milliseconds(20));
+                const auto messages = instance.run();
+                heard.stateChangedNotices += messages.stateChangedNotices;
+                for (const auto& [uri, value] : messages.values)
+                    heard.values[uri] = value;
+            }
+        };
         for (int click = 0; click < 3 && heard.stateChangedNotices == 0; ++click)
         {
             ASSERT_TRUE(editor.runWhileIdling({"xdotool", "mousemove", std::to_string(nextPresetX),
                                                std::to_string(nextPresetY), "click", "1"}));
-            editor.idleFor(std::chrono::milliseconds(700));
-            const auto messages = instance.run();
-            heard.stateChangedNotices += messages.stateChangedNotices;
-            for (const auto& [uri, value] : messages.values)
-                heard.values[uri] = value;
+            listen(std::chrono::seconds(4), true);
         }
+        // The knobs pass the preset's values on shortly after the choice itself.
+        listen(std::chrono::seconds(1), false);
 
         EXPECT_GE(heard.stateChangedNotices, 1);
         ASSERT_FALSE(heard.values.empty()) << "no patch:Set reached the host";

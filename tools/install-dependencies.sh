@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libxsimd-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev libfftw3-dev
-    lilv-utils jalv jackd2 ecasound
+    lilv-utils liblilv-dev jalv jackd2 ecasound
     fonts-dejavu-core
     xvfb xdotool imagemagick
     "$@"

@@ -50,8 +50,8 @@ inline constexpr std::array<ParameterSpec, 11> parameterTable{{
 // The state tree's type, and the root element name of the saved XML.
 inline constexpr const char* parameterStateType = "MoonsiftSettingsState";
 
-// reportSteps: whether the integer parameters tell the host they move in whole steps (see
-// SteppedParameter for the format that must not be told).
+// reportSteps: whether the integer parameters tell the host through the framework that they move in whole
+// steps (see SteppedParameter for the format that is told in its description instead).
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(bool reportSteps);
 
 // The delay loop's parameters for a block, each taken by its ID from plainValue (a parameter's value in its

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "Parameters.h"
+#include "ValueAnnouncement.h"
 #include "dsp/EchoTail.h"
 #include "editor/PluginEditor.h"
 #include "state/SavedState.h"
@@ -71,6 +72,7 @@ void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
     pitchShifter.prepare(spec);
     delayLoop.prepare(spec);
     reloadSettings();
+    announceValuesToLv2Host();
 }
 
 void MoonsiftAudioProcessor::releaseResources() {}
@@ -206,6 +208,7 @@ void MoonsiftAudioProcessor::setStateInformation(const void* data, int sizeInByt
         }
     }
     parameters.replaceState(restored);
+    announceValuesToLv2Host();
 }
 
 bool MoonsiftAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -283,6 +286,23 @@ void MoonsiftAudioProcessor::publishReadouts()
     readouts.publish();
 }
 
+void MoonsiftAudioProcessor::announceValuesToLv2Host()
+{
+    // The LV2 wrapper prepares the instance once, as it is created and after it has begun listening: the
+    // host learns the starting values with the first block, and a restore's values with the block after it.
+    // Other formats' hosts read the values themselves, and would take an announcement for an edit.
+    if (wrapperType == wrapperType_LV2)
+        announceEveryParameter(*this);
+}
+
+void MoonsiftAudioProcessor::markSettingsChanged(bool changed) noexcept
+{
+    // The settings and the remembered preset are saved with the state but are not parameters the host
+    // watches: without a notice a host would not know that its session has changed.
+    if (changed)
+        updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true));
+}
+
 void MoonsiftAudioProcessor::reloadSettings()
 {
     bypassed = readParameter(ParameterIds::bypass) != 0.0f;
@@ -307,7 +327,7 @@ bool MoonsiftAudioProcessor::isBypassed() const noexcept
 
 void MoonsiftAudioProcessor::setBypassed(bool shouldBeBypassed) noexcept
 {
-    bypassed = shouldBeBypassed;
+    markSettingsChanged(bypassed.exchange(shouldBeBypassed) != shouldBeBypassed);
 }
 
 bool MoonsiftAudioProcessor::areKnobsShown() const noexcept
@@ -317,7 +337,7 @@ bool MoonsiftAudioProcessor::areKnobsShown() const noexcept
 
 void MoonsiftAudioProcessor::setKnobsShown(bool shouldBeShown) noexcept
 {
-    knobsShown = shouldBeShown;
+    markSettingsChanged(knobsShown.exchange(shouldBeShown) != shouldBeShown);
 }
 
 int MoonsiftAudioProcessor::currentPreset() const noexcept
@@ -327,7 +347,9 @@ int MoonsiftAudioProcessor::currentPreset() const noexcept
 
 void MoonsiftAudioProcessor::setCurrentPreset(int id) noexcept
 {
+    // The editor records a preset as it applies it, so even the same id comes with values a save will hold.
     rememberedPreset = id;
+    markSettingsChanged(true);
 }
 
 bool MoonsiftAudioProcessor::isPresetChangeArmed() const noexcept

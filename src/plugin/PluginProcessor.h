@@ -73,6 +73,8 @@ private:
     void readHostPosition();
     void publishReadouts();
     void reloadSettings();
+    void announceValuesToLv2Host();
+    void markSettingsChanged(bool changed) noexcept;
 
     // Held by processBlock for the whole block.
     juce::CriticalSection processingLock;

@@ -8,9 +8,10 @@
 class SteppedParameter : public juce::AudioParameterInt
 {
 public:
-    // Without reportsSteps it is JUCE's integer parameter unchanged: JUCE 7.0.5's LV2 description lists
-    // a discrete parameter's scale points at normalised values on a port whose range is in plain units,
-    // which would send an LV2 host's choices to the wrong numbers.
+    // Without reportsSteps it is JUCE's integer parameter unchanged, as the LV2 build makes it: JUCE 7.0.5's
+    // LV2 description would list a discrete parameter's scale points at normalised values on a range in
+    // plain units, sending a host's choices to the wrong numbers. The LV2 build tells hosts the steps in
+    // its description instead, corrected after JUCE writes it (cmake/CorrectLv2Description.cmake).
     SteppedParameter(const juce::ParameterID& id, const juce::String& parameterName, int minimum, int maximum,
                      int defaultInteger, bool reportsSteps)
         : juce::AudioParameterInt(id, parameterName, minimum, maximum, defaultInteger),

@@ -1,0 +1,22 @@
+#include "RestoredSettingsNotice.h"
+
+RestoredSettingsNotice::~RestoredSettingsNotice()
+{
+    cancelPendingUpdate();
+}
+
+void RestoredSettingsNotice::post()
+{
+    triggerAsyncUpdate();
+}
+
+void RestoredSettingsNotice::setListener(Listener* newListener) noexcept
+{
+    listener = newListener;
+}
+
+void RestoredSettingsNotice::handleAsyncUpdate()
+{
+    if (listener != nullptr)
+        listener->settingsRestored();
+}

@@ -218,7 +218,8 @@ std::vector<Case> everyCase()
         cases.push_back(
             {format, "prepareThenRestoreWhileProcessing", {Step::prepare, Step::restoreWhileProcessing}});
     }
-    // JUCE's LV2 host cannot open a plug-in window without a display to embed it in.
+    // JUCE's LV2 host opens a plug-in window only in a GUI application on a display, with JUCE's X error
+    // handlers: tests/gui restores into an open LV2 window on a virtual one.
     cases.push_back({"VST3", "prepareOpenRestore", {Step::prepare, Step::openWindow, Step::restore}});
     cases.push_back({"VST3", "openRestorePrepare", {Step::openWindow, Step::restore, Step::prepare}});
     cases.push_back({"VST3",

@@ -1,10 +1,5 @@
 #include "RestoredSettingsNotice.h"
 
-RestoredSettingsNotice::~RestoredSettingsNotice()
-{
-    cancelPendingUpdate();
-}
-
 void RestoredSettingsNotice::post()
 {
     triggerAsyncUpdate();

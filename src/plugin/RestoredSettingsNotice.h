@@ -17,8 +17,6 @@ public:
         ~Listener() = default;
     };
 
-    ~RestoredSettingsNotice() override;
-
     // Any thread. Notices posted before the last one was delivered arrive as one.
     void post();
 

@@ -1,5 +1,5 @@
-// Opens the built VST3's (or LV2's) editor in a real window the way a host does, clicks the show-knobs cog
-// with the desktop's tools and checks from photographs of the screen that the eight knobs appeared with their
+// Opens the built VST3's editor in a real window the way a host does, clicks the show-knobs cog with the
+// desktop's tools and checks from photographs of the screen that the eight knobs appeared with their
 // readouts, also when the host has not processed a block before opening the window, and that a state saved
 // with the knobs shown, restored while the window is open, shows them the same way. The program is a
 // JUCE GUI application, like a host: that is what gives it Xlib's thread support and JUCE's X error handlers,
@@ -12,8 +12,6 @@
 #include "DesktopTools.h"
 #include "DrawnText.h"
 #include "KnobRings.h"
-#include "host/HostedPlugin.h"
-#include "host/SavedPluginState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,29 +64,32 @@ public:
         const auto beforeAnyBlock = arguments.size() == 3 && arguments[2] == "--before-any-block";
         restoreShownKnobs = arguments.size() == 3 && arguments[2] == "--restore-shown-knobs";
         if (arguments.size() != 2 && !beforeAnyBlock && !restoreShownKnobs)
-            return fail("usage: moonsift_editor_window_test <Moonsift.vst3 or Moonsift.lv2> "
+            return fail("usage: moonsift_editor_window_test <Moonsift.vst3> "
                         "<photograph.png> [--before-any-block | --restore-shown-knobs]");
         photographFile = juce::File(arguments[1]);
 
-        const auto isVst3 = !arguments[0].endsWith(".lv2");
-        if (isVst3)
-            format = std::make_unique<juce::VST3PluginFormat>();
-        else
-            format = std::make_unique<juce::LV2PluginFormat>();
-        auto hosted = loadPlugin(*format, arguments[0], sampleRate, blockSize);
-        if (hosted.instance == nullptr)
-            return fail(hosted.error);
-        plugin = std::move(hosted.instance);
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, arguments[0]);
+        if (found.isEmpty())
+            return fail("no plug-in in " + arguments[0]);
+        juce::String error;
+        plugin = format.createInstanceFromDescription(*found.getFirst(), sampleRate, blockSize, error);
+        if (plugin == nullptr)
+            return fail("the plug-in did not load: " + error);
         if (restoreShownKnobs)
         {
-            // The session as saved with the knobs shown.
-            juce::MemoryBlock state;
-            plugin->getStateInformation(state);
-            knobsShownState = SavedPluginState::edited(
-                state, isVst3,
-                [](juce::XmlElement& document) { SavedPluginState::setValue(document, "showKnobs", 1.0); });
-            if (knobsShownState.isEmpty())
-                return fail("the host's state holds no state of the plug-in");
+            // A session saved with the knobs shown: the host switched the setting on and prepared the
+            // instance, which takes the setting from its parameter.
+            auto session =
+                format.createInstanceFromDescription(*found.getFirst(), sampleRate, blockSize, error);
+            if (session == nullptr)
+                return fail("the plug-in did not load: " + error);
+            for (auto* parameter : session->getParameters())
+                if (parameter->getName(100) == "ShowKnobs")
+                    parameter->setValueNotifyingHost(1.0f);
+            session->prepareToPlay(sampleRate, blockSize);
+            session->getStateInformation(knobsShownState);
         }
 
         // A few blocks, as a playing host runs them; a host with its transport stopped may run none.
@@ -208,7 +209,6 @@ private:
         quit();
     }
 
-    std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::File photographFile;

@@ -218,8 +218,8 @@ std::vector<Case> everyCase()
         cases.push_back(
             {format, "prepareThenRestoreWhileProcessing", {Step::prepare, Step::restoreWhileProcessing}});
     }
-    // JUCE's LV2 host opens a plug-in window only in a GUI application on a display, with JUCE's X error
-    // handlers: tests/gui restores into an open LV2 window on a virtual one.
+    // JUCE's LV2 host opens a plug-in window only in a GUI application on a display, which this program is
+    // not; the plug-in's editor following a restore from another thread is the unit tests' part.
     cases.push_back({"VST3", "prepareOpenRestore", {Step::prepare, Step::openWindow, Step::restore}});
     cases.push_back({"VST3", "openRestorePrepare", {Step::openWindow, Step::restore, Step::prepare}});
     cases.push_back({"VST3",

@@ -123,9 +123,14 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(juce::AudioProcessor&
 
     setKnobsVisible(connection.areKnobsShown());
     helpPanel.setVisible(false);
+
+    connection.setRestoredSettingsListener(this);
 }
 
-MoonsiftAudioProcessorEditor::~MoonsiftAudioProcessorEditor() = default;
+MoonsiftAudioProcessorEditor::~MoonsiftAudioProcessorEditor()
+{
+    connection.setRestoredSettingsListener(nullptr);
+}
 
 void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
 {
@@ -184,6 +189,31 @@ void MoonsiftAudioProcessorEditor::timerCallback()
 {
     for (const auto& area : advanceAnimation())
         repaint(area);
+}
+
+void MoonsiftAudioProcessorEditor::settingsRestored()
+{
+    showBypass(connection.isBypassed());
+
+    // Only a change of the setting moves the knobs, so help stays open over knobs that stay hidden.
+    const auto knobsShown = connection.areKnobsShown();
+    if (knobsShown != knobs.front()->isVisible())
+    {
+        setKnobsVisible(knobsShown);
+        helpPanel.setVisible(false);
+    }
+
+    // The restored knob values stand: the selection's change notification, which follows only when the
+    // selection changes, must not apply the preset over them.
+    const auto restoredPreset = connection.currentPreset();
+    if (restoredPreset != presetBox.getSelectedId())
+    {
+        connection.setPresetChangeArmed(false);
+        presetBox.setSelectedId(restoredPreset, juce::sendNotificationAsync);
+    }
+
+    // A bypassed window is covered by its still picture; an active one restarts its timer when painted.
+    repaint();
 }
 
 juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
@@ -269,17 +299,22 @@ void MoonsiftAudioProcessorEditor::comboBoxChanged(juce::ComboBox* box)
 
 void MoonsiftAudioProcessorEditor::toggleBypass()
 {
-    const auto wasBypassed = connection.isBypassed();
-    connection.setBypassed(!wasBypassed);
-    if (wasBypassed)
-    {
-        // The timer starts again at the next paint, which the new picture causes.
-        showPicture(bypassButton, BinaryData::bypasswhite_png, BinaryData::bypasswhite_pngSize);
-    }
-    else
+    const auto isBypassed = !connection.isBypassed();
+    connection.setBypassed(isBypassed);
+    showBypass(isBypassed);
+}
+
+void MoonsiftAudioProcessorEditor::showBypass(bool isBypassed)
+{
+    if (isBypassed)
     {
         showPicture(bypassButton, BinaryData::bypassred_png, BinaryData::bypassred_pngSize);
         stopTimer();
+    }
+    else
+    {
+        // The timer starts again at the next paint, which the new picture causes.
+        showPicture(bypassButton, BinaryData::bypasswhite_png, BinaryData::bypasswhite_pngSize);
     }
 }
 

@@ -21,7 +21,8 @@ class MoonsiftAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer,
                                      public juce::Slider::Listener,
                                      public juce::Button::Listener,
-                                     public juce::ComboBox::Listener
+                                     public juce::ComboBox::Listener,
+                                     private RestoredSettingsNotice::Listener
 {
 public:
     MoonsiftAudioProcessorEditor(juce::AudioProcessor& owner, EditorConnection& connection);
@@ -40,6 +41,7 @@ public:
 
 private:
     void timerCallback() override;
+    void settingsRestored() override;
     // Moves the background on by one frame; returns what has to be repainted for it and for the labels.
     juce::RectangleList<int> advanceAnimation();
     std::vector<std::string> shownLabels();
@@ -47,6 +49,7 @@ private:
     Readouts shownReadouts();
 
     void toggleBypass();
+    void showBypass(bool isBypassed);
     void selectPresetAtIndex(int index);
     void toggleHelp();
     void toggleKnobs();

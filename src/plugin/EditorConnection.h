@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Readouts.h"
+#include "RestoredSettingsNotice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -29,6 +30,9 @@ public:
     virtual void setPresetChangeArmed(bool armed) noexcept = 0;
     // Arms the flag, and says whether it already was: a notification that finds it disarmed applies nothing.
     virtual bool rearmPresetChange() noexcept = 0;
+
+    // Told on the message thread when a restored state has set the settings above; null for no one.
+    virtual void setRestoredSettingsListener(RestoredSettingsNotice::Listener* listener) noexcept = 0;
 
 protected:
     ~EditorConnection() = default;

@@ -208,6 +208,10 @@ void MoonsiftAudioProcessor::setStateInformation(const void* data, int sizeInByt
         }
     }
     parameters.replaceState(restored);
+    // Many hosts prepare first and restore after, so waiting for the next prepare would leave a restored
+    // session running with the settings of a fresh instance: a bypassed effect would come back active.
+    reloadSettings();
+    restoredSettings.post();
     announceValuesToLv2Host();
 }
 
@@ -365,6 +369,11 @@ void MoonsiftAudioProcessor::setPresetChangeArmed(bool armed) noexcept
 bool MoonsiftAudioProcessor::rearmPresetChange() noexcept
 {
     return presetChangeArmed.exchange(true);
+}
+
+void MoonsiftAudioProcessor::setRestoredSettingsListener(RestoredSettingsNotice::Listener* listener) noexcept
+{
+    restoredSettings.setListener(listener);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -68,6 +68,7 @@ private:
     bool isPresetChangeArmed() const noexcept override;
     void setPresetChangeArmed(bool armed) noexcept override;
     bool rearmPresetChange() noexcept override;
+    void setRestoredSettingsListener(RestoredSettingsNotice::Listener* listener) noexcept override;
 
     float readParameter(const char* id) const;
     void readHostPosition();
@@ -83,12 +84,13 @@ private:
     PingPongDelay delayLoop;
     int preparedChannels = 0;
 
-    // Settings mirrors: written by the editor on the message thread and by prepare-to-play on the host's
-    // set-up thread, so every one of them is atomic.
+    // Settings mirrors: written by the editor on the message thread, and by prepare-to-play and state
+    // restore on whichever threads the host calls them from, so every one of them is atomic.
     std::atomic<bool> bypassed{false};
     std::atomic<int> rememberedPreset{1};
     std::atomic<bool> presetChangeArmed{true};
     std::atomic<bool> knobsShown{false};
+    RestoredSettingsNotice restoredSettings;
 
     // Each parameter's value, in table order.
     std::array<std::atomic<float>*, parameterTable.size()> rawValues{};

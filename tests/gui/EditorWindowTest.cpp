@@ -1,11 +1,13 @@
 // Opens the built VST3's editor in a real window the way a host does, clicks the show-knobs cog with the
 // desktop's tools and checks from photographs of the screen that the eight knobs appeared with their
-// readouts, also when the host has not processed a block before opening the window. The program is a
+// readouts, also when the host has not processed a block before opening the window, and that a state saved
+// with the knobs shown, restored while the window is open, shows them the same way. The program is a
 // JUCE GUI application, like a host: that is what gives it Xlib's thread support and JUCE's X error handlers,
 // without which the first harmless X error (JUCE asks for WM_STATE, which only a window manager sets) would
 // end it.
 //
-// Usage: moonsift_editor_window_test <Moonsift.vst3> <photograph.png> [--before-any-block]
+// Usage: moonsift_editor_window_test <Moonsift.vst3> <photograph.png> [--before-any-block |
+// --restore-shown-knobs]
 
 #include "DesktopTools.h"
 #include "DrawnText.h"
@@ -60,9 +62,10 @@ public:
     {
         const auto arguments = getCommandLineParameterArray();
         const auto beforeAnyBlock = arguments.size() == 3 && arguments[2] == "--before-any-block";
-        if (arguments.size() != 2 && !beforeAnyBlock)
+        restoreShownKnobs = arguments.size() == 3 && arguments[2] == "--restore-shown-knobs";
+        if (arguments.size() != 2 && !beforeAnyBlock && !restoreShownKnobs)
             return fail("usage: moonsift_editor_window_test <Moonsift.vst3> "
-                        "<photograph.png> [--before-any-block]");
+                        "<photograph.png> [--before-any-block | --restore-shown-knobs]");
         photographFile = juce::File(arguments[1]);
 
         juce::VST3PluginFormat format;
@@ -74,6 +77,20 @@ public:
         plugin = format.createInstanceFromDescription(*found.getFirst(), sampleRate, blockSize, error);
         if (plugin == nullptr)
             return fail("the plug-in did not load: " + error);
+        if (restoreShownKnobs)
+        {
+            // A session saved with the knobs shown: the host switched the setting on and prepared the
+            // instance, which takes the setting from its parameter.
+            auto session =
+                format.createInstanceFromDescription(*found.getFirst(), sampleRate, blockSize, error);
+            if (session == nullptr)
+                return fail("the plug-in did not load: " + error);
+            for (auto* parameter : session->getParameters())
+                if (parameter->getName(100) == "ShowKnobs")
+                    parameter->setValueNotifyingHost(1.0f);
+            session->prepareToPlay(sampleRate, blockSize);
+            session->getStateInformation(knobsShownState);
+        }
 
         // A few blocks, as a playing host runs them; a host with its transport stopped may run none.
         if (!beforeAnyBlock)
@@ -121,7 +138,9 @@ private:
         before = DesktopTools::photographScreen(beforeShot.getFile());
         if (before.isNull())
             return fail("no photograph of the screen");
-        if (!DesktopTools::clickAt(editor->getScreenPosition() + showKnobsCogCentre))
+        if (restoreShownKnobs)
+            plugin->setStateInformation(knobsShownState.getData(), (int)knobsShownState.getSize());
+        else if (!DesktopTools::clickAt(editor->getScreenPosition() + showKnobsCogCentre))
             return fail("xdotool could not click");
         startTimer(afterClickMs);
     }
@@ -132,6 +151,7 @@ private:
         if (after.isNull())
             return fail("no photograph of the screen");
 
+        const auto* action = restoreShownKnobs ? "the restored state" : "the show-knobs click";
         auto allShown = true;
         juce::String shares;
         for (const auto& knob : knobTopLefts)
@@ -140,7 +160,7 @@ private:
             const auto shareBefore = KnobRings::ringColourShare(before, onScreen);
             const auto shareAfter = KnobRings::ringColourShare(after, onScreen);
             shares << "knob at " << knob.toString() << ": ring colours on "
-                   << juce::roundToInt(100 * shareBefore) << "% of the ring before the click, "
+                   << juce::roundToInt(100 * shareBefore) << "% of the ring before " << action << ", "
                    << juce::roundToInt(100 * shareAfter) << "% after\n";
             allShown = allShown && shareBefore < 0.3f && shareAfter > 0.8f;
         }
@@ -169,9 +189,8 @@ private:
         std::cout << "window photographed into " << photographFile.getFullPathName() << std::endl;
 
         if (!allShown)
-            return fail("the knobs did not appear where they belong after the "
-                        "show-knobs click");
-        std::cout << "the show-knobs cog showed all eight knobs" << std::endl;
+            return fail(juce::String("the knobs did not appear where they belong after ") + action);
+        std::cout << action << " showed all eight knobs" << std::endl;
         if (!readoutsShown)
             return fail("the readouts under the knobs do not show the parameters' values");
         std::cout << "the eight readouts show the parameters' values" << std::endl;
@@ -193,6 +212,8 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::File photographFile;
+    bool restoreShownKnobs = false;
+    juce::MemoryBlock knobsShownState;
     // Screenshots of this run alone: runs side by side must never read each other's half-written files.
     juce::TemporaryFile beforeShot{".png"};
     juce::TemporaryFile afterShot{".png"};

@@ -222,10 +222,9 @@ TEST_P(StateIntoAFreshInstance, TakesEveryParameterAndSavesTheSameState)
 
     expectOwnParameters(*fresh, values);
     EXPECT_EQ(check.samplesOutOfBounds, 0);
-    // Bypass, the knob view and the preset reach the plug-in's settings at its next prepare, and only then
-    // its saved state.
-    if (order.prepareAfterRestore)
-        EXPECT_EQ(savedState(*fresh), state);
+    // Bypass, the knob view and the preset reach the plug-in's settings with the state, so its next save
+    // holds them whether a prepare followed or not.
+    EXPECT_EQ(savedState(*fresh), state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, StateIntoAFreshInstance,

@@ -103,7 +103,7 @@ TEST(SavedState, RoundTripRestoresEveryParameter)
     EXPECT_EQ(saveState(restored), blob);
 }
 
-TEST(SavedState, MirrorsTravelThroughTheirParametersAndReloadAtPrepare)
+TEST(SavedState, MirrorsTravelThroughTheirParametersAndHoldThroughPrepare)
 {
     for (int preset = 1; preset <= 9; ++preset)
     {
@@ -117,15 +117,14 @@ TEST(SavedState, MirrorsTravelThroughTheirParametersAndReloadAtPrepare)
 
         MoonsiftAudioProcessor restored;
         restored.setStateInformation(blob.getData(), (int)blob.getSize());
-        // The mirrors take the restored settings only at the next prepare.
-        EXPECT_FALSE(restored.editorConnection().isBypassed());
-        EXPECT_FALSE(restored.editorConnection().areKnobsShown());
-        EXPECT_EQ(restored.editorConnection().currentPreset(), 1);
-
-        restored.prepareToPlay(48000.0, 512);
-        EXPECT_TRUE(restored.editorConnection().isBypassed());
-        EXPECT_TRUE(restored.editorConnection().areKnobsShown());
-        EXPECT_EQ(restored.editorConnection().currentPreset(), preset);
+        for (const auto* when : {"restored", "prepared"})
+        {
+            SCOPED_TRACE(when);
+            EXPECT_TRUE(restored.editorConnection().isBypassed());
+            EXPECT_TRUE(restored.editorConnection().areKnobsShown());
+            EXPECT_EQ(restored.editorConnection().currentPreset(), preset);
+            restored.prepareToPlay(48000.0, 512);
+        }
     }
 }
 

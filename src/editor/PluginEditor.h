@@ -2,6 +2,7 @@
 
 #include "FilmStripKnob.h"
 #include "KnobTable.h"
+#include "PresetMenuLookAndFeel.h"
 #include "editor/gif/GifAnimation.h"
 #include "plugin/EditorConnection.h"
 
@@ -70,6 +71,8 @@ private:
     // One per entry of the knob table, in its order.
     std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> knobs;
 
+    // Declared before the box, which draws with it, so that it goes after the box.
+    PresetMenuLookAndFeel presetMenuLook;
     juce::ComboBox presetBox;
 
     juce::ImageButton websiteButton;

@@ -27,10 +27,14 @@ juce::Image photographScreen(const juce::File& scratchFile)
     return juce::ImageFileFormat::loadFrom(scratchFile);
 }
 
-bool clickAt(juce::Point<int> screenPosition)
+bool movePointerTo(juce::Point<int> screenPosition)
 {
     // No --sync: xdotool waits for a pointer motion that never comes when the pointer is already there.
-    return run({"xdotool", "mousemove", juce::String(screenPosition.x), juce::String(screenPosition.y)}) &&
-           run({"xdotool", "click", "1"});
+    return run({"xdotool", "mousemove", juce::String(screenPosition.x), juce::String(screenPosition.y)});
+}
+
+bool clickAt(juce::Point<int> screenPosition)
+{
+    return movePointerTo(screenPosition) && run({"xdotool", "click", "1"});
 }
 } // namespace DesktopTools

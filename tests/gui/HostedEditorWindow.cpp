@@ -1,0 +1,50 @@
+#include "HostedEditorWindow.h"
+
+#include "host/HostedPlugin.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+} // namespace
+
+juce::Result HostedEditorWindow::load(const juce::File& bundle)
+{
+    auto hosted = loadPlugin(format, bundle.getFullPathName(), sampleRate, blockSize);
+    if (hosted.instance == nullptr)
+        return juce::Result::fail(hosted.error);
+    instance = std::move(hosted.instance);
+
+    instance->prepareToPlay(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(
+        juce::jmax(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    for (auto block = 0; block < 4; ++block)
+    {
+        buffer.clear();
+        instance->processBlock(buffer, midi);
+    }
+    return juce::Result::ok();
+}
+
+juce::Result HostedEditorWindow::openEditor(juce::Point<int> topLeft)
+{
+    window.reset(instance->createEditorIfNeeded());
+    if (window == nullptr)
+        return juce::Result::fail("the plug-in made no editor");
+    window->setTopLeftPosition(topLeft);
+    window->addToDesktop(0);
+    window->setVisible(true);
+    return juce::Result::ok();
+}
+
+void HostedEditorWindow::closeEditor()
+{
+    window.reset();
+}
+
+void HostedEditorWindow::unload()
+{
+    window.reset();
+    instance.reset();
+}

@@ -10,21 +10,31 @@ constexpr int blockSize = 512;
 
 juce::Result HostedEditorWindow::load(const juce::File& bundle)
 {
-    auto hosted = loadPlugin(format, bundle.getFullPathName(), sampleRate, blockSize);
+    if (bundle.hasFileExtension(".vst3"))
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else if (bundle.hasFileExtension(".lv2"))
+        format = std::make_unique<juce::LV2PluginFormat>();
+    else
+        return juce::Result::fail(bundle.getFullPathName() + " is neither a VST3 nor an LV2 bundle");
+
+    auto hosted = loadPlugin(*format, bundle.getFullPathName(), sampleRate, blockSize);
     if (hosted.instance == nullptr)
         return juce::Result::fail(hosted.error);
     instance = std::move(hosted.instance);
 
     instance->prepareToPlay(sampleRate, blockSize);
+    for (auto block = 0; block < 4; ++block)
+        play();
+    return juce::Result::ok();
+}
+
+void HostedEditorWindow::play()
+{
     juce::AudioBuffer<float> buffer(
         juce::jmax(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), blockSize);
+    buffer.clear();
     juce::MidiBuffer midi;
-    for (auto block = 0; block < 4; ++block)
-    {
-        buffer.clear();
-        instance->processBlock(buffer, midi);
-    }
-    return juce::Result::ok();
+    instance->processBlock(buffer, midi);
 }
 
 juce::Result HostedEditorWindow::openEditor(juce::Point<int> topLeft)
@@ -47,4 +57,5 @@ void HostedEditorWindow::unload()
 {
     window.reset();
     instance.reset();
+    format.reset();
 }

@@ -1,10 +1,10 @@
-// Opens the built VST3's editor in a real window the way a host does, clicks the preset box
+// Opens the built plug-in's editor (VST3 or LV2) in a real window the way a host does, clicks the preset box
 // with the desktop's tools and reads the menu off photographs of the screen: the nine names in their rows,
 // each distinct from what lies behind it, and the item under the pointer on the dark grey highlight. It
 // then chooses an item, checks that the host sees the preset's values, and closes the window, and later the
 // whole plug-in, while the menu is open, as a host may.
 //
-// Usage: moonsift_preset_menu_window_test <Moonsift.vst3>
+// Usage: moonsift_preset_menu_window_test <Moonsift.vst3 | Moonsift.lv2>
 
 #include "DesktopTools.h"
 #include "HostedEditorWindow.h"
@@ -78,12 +78,12 @@ public:
     {
         const auto arguments = getCommandLineParameterArray();
         if (arguments.size() != 1)
-            return fail("usage: moonsift_preset_menu_window_test <Moonsift.vst3>");
+            return fail("usage: moonsift_preset_menu_window_test <Moonsift.vst3 | Moonsift.lv2>");
         if (const auto loaded = host.load(juce::File(arguments[0])); loaded.failed())
             return fail(loaded.getErrorMessage());
         if (const auto opened = host.openEditor(windowOrigin); opened.failed())
             return fail(opened.getErrorMessage());
-        after(settleMs, [this] { openTheMenu(); });
+        after(settleMs, [this] { focusTheWindowThen([this] { openTheMenu(); }); });
     }
 
     void shutdown() override { host.unload(); }
@@ -91,6 +91,16 @@ public:
     void systemRequestedQuit() override { quit(); }
 
 private:
+    // A window manager gives the window that opens under the pointer the keyboard focus. The framework closes
+    // the menu of a plug-in none of whose windows ever had it: without a window manager, an LV2 editor,
+    // which JUCE's LV2 host embeds in a window of its own, never gets it from a click.
+    void focusTheWindowThen(std::function<void()> next)
+    {
+        if (!DesktopTools::focusWindowAt(onScreen(presetBoxCentre)))
+            return fail("xdotool could not give the window the focus");
+        after(afterActionMs, std::move(next));
+    }
+
     void openTheMenu()
     {
         if (host.editor().getWidth() != 720 || host.editor().getHeight() != 405)
@@ -121,6 +131,7 @@ private:
         untilSeen(
             [this]
             {
+                host.play();
                 const auto left = plainPitch(host.plugin(), "PitchLeft");
                 const auto right = plainPitch(host.plugin(), "PitchRight");
                 report = "after choosing " + juce::String(presetNames[chosenPreset]) +
@@ -155,10 +166,15 @@ private:
         after(settleMs,
               [this]
               {
-                  if (!click(presetBoxCentre))
-                      return;
-                  untilSeen([this] { return checkTheNames("the menu of a reopened window", chosenPreset); },
-                            [this] { unloadWithTheMenuOpen(); });
+                  focusTheWindowThen(
+                      [this]
+                      {
+                          if (!click(presetBoxCentre))
+                              return;
+                          untilSeen([this]
+                                    { return checkTheNames("the menu of a reopened window", chosenPreset); },
+                                    [this] { unloadWithTheMenuOpen(); });
+                      });
               });
     }
 

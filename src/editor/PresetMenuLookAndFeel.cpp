@@ -2,21 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
-
 PresetMenuLookAndFeel::PresetMenuLookAndFeel()
 {
     setColour(juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
     setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::darkgrey);
-}
-
-PresetMenuLookAndFeel::~PresetMenuLookAndFeel()
-{
-    // A menu open when the editor closes is dismissed with the box, but the framework deletes its window
-    // only later, from the message loop: until then it must not draw with a look that is gone.
-    for (auto& menu : menus)
-        if (menu != nullptr)
-            menu->setLookAndFeel(nullptr);
 }
 
 juce::Component*
@@ -35,8 +24,4 @@ void PresetMenuLookAndFeel::preparePopupMenuWindow(juce::Component& menuWindow)
     // windows; inside the editor the editor blends it, whatever the desktop.
     if (menuWindow.getParentComponent() != nullptr)
         menuWindow.setOpaque(false);
-
-    menus.erase(std::remove_if(menus.begin(), menus.end(), [](const auto& menu) { return menu == nullptr; }),
-                menus.end());
-    menus.emplace_back(&menuWindow);
 }

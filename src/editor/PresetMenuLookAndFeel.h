@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
 // The preset box's look: the framework's, with a see-through menu whose item under the mouse lies on a dark
 // grey bar. The menu opens inside the editor's own window rather than as a window of its own on the desktop:
 // only there is its see-through background blended with the picture beneath by the editor itself, on every
@@ -13,14 +11,9 @@ class PresetMenuLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     PresetMenuLookAndFeel();
-    ~PresetMenuLookAndFeel() override;
 
     juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options& options) override;
     void preparePopupMenuWindow(juce::Component& menuWindow) override;
-
-private:
-    // Menus drawn with this look; one may outlive it by a moment (see the destructor).
-    std::vector<juce::Component::SafePointer<juce::Component>> menus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetMenuLookAndFeel)
 };

@@ -23,6 +23,7 @@ namespace
 // Where the host puts the window, and where the window's parts are, in window pixels.
 const juce::Point<int> windowOrigin{40, 40};
 const juce::Point<int> presetBoxCentre{360, 13};
+const juce::Point<int> nextPresetArrowCentre{445, 14};
 
 // The menu opens under the box, as wide as the box, inside a 2-pixel border, one row per preset as high as
 // the box's text.
@@ -109,7 +110,32 @@ private:
             return;
         // Whatever the box names at first carries the tick and starts highlighted.
         untilSeen([this] { return checkTheNames("the menu just opened", std::nullopt); },
-                  [this] { pointAtTheChosenItem(); });
+                  [this] { closeTheMenuByClickingAnArrow(); });
+    }
+
+    // A click elsewhere in the window closes the menu and still reaches what it clicked, as it does beside a
+    // menu of its own on the desktop: the arrow steps to the next preset (from no selection, to the first).
+    void closeTheMenuByClickingAnArrow()
+    {
+        if (!click(nextPresetArrowCentre))
+            return;
+        named = *named + 1;
+        untilSeen([this] { return checkTheMenuIsClosed(); }, [this] { stepToTheNextPreset(); });
+    }
+
+    void stepToTheNextPreset()
+    {
+        if (!click(nextPresetArrowCentre))
+            return;
+        named = *named + 1;
+        after(afterActionMs,
+              [this]
+              {
+                  if (!click(presetBoxCentre))
+                      return;
+                  untilSeen([this] { return checkTheNames("the menu after the next-preset arrow", *named); },
+                            [this] { pointAtTheChosenItem(); });
+              });
     }
 
     void pointAtTheChosenItem()
@@ -255,6 +281,28 @@ private:
     static juce::String rowName(int row)
     {
         return row == noRow ? "no row" : "'" + juce::String(presetNames[row]) + "'";
+    }
+
+    bool checkTheMenuIsClosed()
+    {
+        const auto photograph = DesktopTools::photographScreen(shot.getFile());
+        lastPhotograph = photograph;
+        if (photograph.isNull())
+        {
+            report = "no photograph of the screen\n";
+            return false;
+        }
+        report = "after a click on the next-preset arrow with the menu open:\n";
+        auto namesShown = 0;
+        for (int index = 0; index < juce::numElementsInArray(presetNames); ++index)
+        {
+            const auto found =
+                MenuItems::find(photograph, host.editor().getScreenPosition(), rowOf(index),
+                                presetNames[index], index == *named, juce::Colours::white, rowSearch);
+            namesShown += found.text.coveredShown >= shownTextShare ? 1 : 0;
+        }
+        report << "  " << namesShown << " of the names still shown\n";
+        return namesShown == 0;
     }
 
     bool click(juce::Point<int> inWindow)

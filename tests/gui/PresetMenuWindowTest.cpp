@@ -1,7 +1,8 @@
 // Opens the built plug-in's editor (VST3 or LV2) in a real window the way a host does, clicks the preset box
 // with the desktop's tools and reads the menu off photographs of the screen: the nine names in their rows,
-// each distinct from what lies behind it, and the item under the pointer on the dark grey highlight. It
-// then chooses an item, checks that the host sees the preset's values, and closes the window, and later the
+// each distinct from what lies behind it, the named one ticked, and the item under the pointer on the dark
+// grey highlight. It closes the menu with a click on the next-preset arrow, which still steps the preset,
+// chooses an item and checks that the host sees the preset's values, and closes the window, and later the
 // whole plug-in, while the menu is open, as a host may.
 //
 // Usage: moonsift_preset_menu_window_test <Moonsift.vst3 | Moonsift.lv2>
@@ -25,8 +26,8 @@ const juce::Point<int> windowOrigin{40, 40};
 const juce::Point<int> presetBoxCentre{360, 13};
 const juce::Point<int> nextPresetArrowCentre{445, 14};
 
-// The menu opens under the box, as wide as the box, inside a 2-pixel border, one row per preset as high as
-// the box's text.
+// The menu opens under the box, one row per preset as high as the box's text; each name is looked for a few
+// pixels either way of its row.
 constexpr int rowHeight = 19;
 const juce::Rectangle<int> firstRow{290, 26, 136, rowHeight};
 constexpr int rowSearch = 3;

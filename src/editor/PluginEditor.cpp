@@ -70,9 +70,7 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(juce::AudioProcessor&
         attachments[index] = std::make_unique<SliderAttachment>(connection.parameterTree(),
                                                                 knobTable[index].parameterId, *knobs[index]);
 
-    getLookAndFeel().setColour(juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
-    getLookAndFeel().setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colours::darkgrey);
-
+    presetBox.setLookAndFeel(&presetMenuLook);
     presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colours::transparentWhite);
     presetBox.setColour(juce::ComboBox::focusedOutlineColourId, juce::Colours::transparentWhite);
     presetBox.setTextWhenNothingSelected("Presets");

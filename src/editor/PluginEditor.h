@@ -2,6 +2,7 @@
 
 #include "FilmStripKnob.h"
 #include "KnobTable.h"
+#include "PresetMenuLookAndFeel.h"
 #include "editor/gif/GifAnimation.h"
 #include "plugin/EditorConnection.h"
 
@@ -73,6 +74,10 @@ private:
     // One per entry of the knob table, in its order.
     std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> knobs;
 
+    // Declared before the box, which draws with it, so that it goes after the box. A menu still open then
+    // lets go of it with the box: the box dismisses its menu when it goes, and the framework's dismissal
+    // takes the look off the menu's window, which it deletes only later.
+    PresetMenuLookAndFeel presetMenuLook;
     juce::ComboBox presetBox;
 
     juce::ImageButton websiteButton;

@@ -2,17 +2,19 @@
 
 namespace
 {
-bool run(const juce::StringArray& command)
+bool run(const juce::StringArray& command, juce::String* output = nullptr)
 {
     juce::ChildProcess process;
-    if (!process.start(command, juce::ChildProcess::wantStdErr))
+    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return false;
-    const auto output = process.readAllProcessOutput();
+    const auto printed = process.readAllProcessOutput();
     if (!process.waitForProcessToFinish(20000) || process.getExitCode() != 0)
     {
-        std::cerr << command.joinIntoString(" ") << " failed: " << output << std::endl;
+        std::cerr << command.joinIntoString(" ") << " failed: " << printed << std::endl;
         return false;
     }
+    if (output != nullptr)
+        *output = printed;
     return true;
 }
 } // namespace
@@ -27,10 +29,26 @@ juce::Image photographScreen(const juce::File& scratchFile)
     return juce::ImageFileFormat::loadFrom(scratchFile);
 }
 
-bool clickAt(juce::Point<int> screenPosition)
+bool focusWindowAt(juce::Point<int> screenPosition)
+{
+    // The pointer's place comes as lines of NAME=value, the window's among them.
+    juce::String location;
+    if (!movePointerTo(screenPosition) || !run({"xdotool", "getmouselocation", "--shell"}, &location))
+        return false;
+    const auto window = location.fromFirstOccurrenceOf("WINDOW=", false, false)
+                            .upToFirstOccurrenceOf("\n", false, false)
+                            .trim();
+    return window.isNotEmpty() && run({"xdotool", "windowfocus", window});
+}
+
+bool movePointerTo(juce::Point<int> screenPosition)
 {
     // No --sync: xdotool waits for a pointer motion that never comes when the pointer is already there.
-    return run({"xdotool", "mousemove", juce::String(screenPosition.x), juce::String(screenPosition.y)}) &&
-           run({"xdotool", "click", "1"});
+    return run({"xdotool", "mousemove", juce::String(screenPosition.x), juce::String(screenPosition.y)});
+}
+
+bool clickAt(juce::Point<int> screenPosition)
+{
+    return movePointerTo(screenPosition) && run({"xdotool", "click", "1"});
 }
 } // namespace DesktopTools

@@ -5,15 +5,25 @@ namespace DrawnText
 Match compare(const juce::Image& photograph, juce::Point<int> windowOnScreen, const juce::String& text,
               juce::Rectangle<float> area, const juce::Font& font, juce::Colour colour)
 {
+    return compareDrawing(photograph, windowOnScreen, area.getSmallestIntegerContainer(), colour,
+                          [&](juce::Graphics& g)
+                          {
+                              g.setColour(colour);
+                              g.setFont(font);
+                              g.drawText(text, area, juce::Justification::centred, true);
+                          });
+}
+
+Match compareDrawing(const juce::Image& photograph, juce::Point<int> windowOnScreen,
+                     juce::Rectangle<int> bounds, juce::Colour colour,
+                     const std::function<void(juce::Graphics&)>& draw)
+{
     // Drawn alone on a clear image at the same place in window pixels, so that the glyphs fall on the same
     // pixel grid as in the window.
-    const auto bounds = area.getSmallestIntegerContainer();
     juce::Image glyphs(juce::Image::ARGB, bounds.getRight(), bounds.getBottom(), true);
     {
         juce::Graphics g(glyphs);
-        g.setColour(colour);
-        g.setFont(font);
-        g.drawText(text, area, juce::Justification::centred, true);
+        draw(g);
     }
 
     auto covered = 0;

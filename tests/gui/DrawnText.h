@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // Whether a text is on screen, judged from a photograph: the pixels that the text's glyphs cover fully take
 // the text's colour whatever lies behind them, and the pixels they leave untouched show the background,
 // which does not have exactly that colour. A different text, or the same text placed elsewhere, covers
@@ -20,4 +22,9 @@ struct Match
 // area (window pixels) with font and colour.
 Match compare(const juce::Image& photograph, juce::Point<int> windowOnScreen, const juce::String& text,
               juce::Rectangle<float> area, const juce::Font& font, juce::Colour colour);
+
+// The same for text that draw paints in colour, in window pixels, within bounds.
+Match compareDrawing(const juce::Image& photograph, juce::Point<int> windowOnScreen,
+                     juce::Rectangle<int> bounds, juce::Colour colour,
+                     const std::function<void(juce::Graphics&)>& draw);
 } // namespace DrawnText

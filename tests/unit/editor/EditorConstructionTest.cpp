@@ -265,9 +265,18 @@ TEST(EditorConstruction, WindowIsFixedSizeAndBlackBehindTheBackground)
     OpenEditor open(processor);
     EXPECT_FALSE(open.editor->isResizable());
     EXPECT_EQ(open.editor->findColour(juce::ResizableWindow::backgroundColourId), juce::Colours::black);
-    EXPECT_EQ(open.editor->findColour(juce::PopupMenu::backgroundColourId), juce::Colours::transparentBlack);
-    EXPECT_EQ(open.editor->findColour(juce::PopupMenu::highlightedBackgroundColourId),
-              juce::Colours::darkgrey);
+}
+
+TEST(EditorConstruction, PresetMenuIsSeeThroughWithADarkGreyHighlightInsideTheEditor)
+{
+    MoonsiftAudioProcessor processor;
+    OpenEditor open(processor);
+    auto& menuLook = open.inspect.presetBox().getLookAndFeel();
+    EXPECT_EQ(menuLook.findColour(juce::PopupMenu::backgroundColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ(menuLook.findColour(juce::PopupMenu::highlightedBackgroundColourId), juce::Colours::darkgrey);
+    EXPECT_EQ(menuLook.getParentComponentForMenuOptions(
+                  juce::PopupMenu::Options().withTargetComponent(&open.inspect.presetBox())),
+              open.editor.get());
 }
 
 TEST(EditorConstruction, TimerRunsFromTheStartAndEachTickAdvancesTheBackground)

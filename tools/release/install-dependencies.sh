@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs, on top of the build's and the Windows module's packages, what making and checking a release
+# needs: help2man for the renderer's manual page, dpkg-dev for dpkg-shlibdeps, lintian, and NSIS for
+# the Windows installer. Usage: tools/release/install-dependencies.sh [extra-package...]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/windows/install-dependencies.sh help2man dpkg-dev lintian nsis "$@"

@@ -2,7 +2,8 @@
 # Checks the Debian package without installing it: unpacked into a scratch root with dpkg -x, it holds
 # the build's bundles and programs where Linux hosts and users look for them and nothing else, its
 # dependencies cover every library its binaries link, its manual pages, desktop entry and copyright
-# file are in place, lilv finds the plug-in's URI in its LV2 folder, and lintian passes it.
+# file are in place, and lilv finds the plug-in's URI in its LV2 folder (make-deb.sh has had lintian
+# pass it).
 # Usage: tools/release/check-deb.sh BUILD_DIR DEB
 set -euo pipefail
 
@@ -85,9 +86,6 @@ cmp -s "$(dirname "$0")/../../README.md" "$root/usr/share/doc/moonsift/README.md
 
 grep -Fqx "$MOONSIFT_LV2_URI" <<<"$(LV2_PATH="$root/usr/lib/lv2" lv2ls)" ||
     fail "lilv does not find $MOONSIFT_LV2_URI in the package's LV2 folder"
-
-lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
-    fail "lintian reports errors or warnings"
 
 if ((failures > 0)); then
     echo "$deb: $failures check(s) failed" >&2

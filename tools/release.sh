@@ -17,7 +17,7 @@ tools/release/install-dependencies.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --parallel "$(nproc)" --target Moonsift_VST3 Moonsift_LV2 Moonsift_Standalone moonsift-render
-# shellcheck source=release/identity.sh
+# shellcheck source=SCRIPTDIR/release/identity.sh
 source tools/release/identity.sh build
 # The Windows module carries the same web address (and so the same identity) as the Linux build.
 MOONSIFT_WINDOWS_JOBS=$(nproc) tools/windows/build-module.sh build-windows "-DMOONSIFT_WEBSITE=$MOONSIFT_WEBSITE"

@@ -12,7 +12,7 @@ if (($# != 2)); then
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=identity.sh
+# shellcheck source=SCRIPTDIR/identity.sh
 source "$here/identity.sh" "$1"
 deb=$2
 
@@ -62,9 +62,9 @@ done
 # The manual page documents every option the renderer's --help lists.
 manual=$(MANWIDTH=200 man -l "$root/usr/share/man/man1/moonsift-render.1.gz" 2>/dev/null)
 grep -q "^NAME" <<<"$manual" || fail "moonsift-render(1) has no NAME section"
-for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$("$MOONSIFT_RENDER" --help)" | sort -u); do
+while read -r option; do
     grep -Fq -- "$option" <<<"$manual" || fail "moonsift-render(1) does not mention $option"
-done
+done < <(grep -o -- '--[a-z][a-z-]*' <<<"$("$MOONSIFT_RENDER" --help)" | sort -u)
 grep -q "^NAME" <<<"$(man -l "$root/usr/share/man/man1/moonsift.1.gz" 2>/dev/null)" ||
     fail "moonsift(1) has no NAME section"
 

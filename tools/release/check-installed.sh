@@ -11,7 +11,7 @@ if (($# != 2)); then
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=identity.sh
+# shellcheck source=SCRIPTDIR/identity.sh
 source "$here/identity.sh" "$1"
 deb=$(realpath "$2")
 

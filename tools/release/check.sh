@@ -11,7 +11,7 @@ if (($# != 1)); then
 fi
 out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/../.."
-# shellcheck source=identity.sh
+# shellcheck source=SCRIPTDIR/identity.sh
 source tools/release/identity.sh build
 
 # SHA256SUMS covers every other file of the release, and each matches.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the release scripts: reads the identity and the built files' paths that CMake wrote into
 # the build folder (cmake/Release.cmake), and fills a template's @NAME@ fields from them.
 # Usage: source identity.sh BUILD_DIR

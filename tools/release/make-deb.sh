@@ -10,7 +10,7 @@ if (($# != 3)); then
     exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=identity.sh
+# shellcheck source=SCRIPTDIR/identity.sh
 source "$here/identity.sh" "$1"
 stage=$(cd "$2" && pwd)
 mkdir -p "$3"

@@ -11,7 +11,7 @@ if (($# != 2)); then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-# shellcheck source=identity.sh
+# shellcheck source=SCRIPTDIR/identity.sh
 source "$here/identity.sh" "$1"
 stage=$2
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package as a user would (apt-get install ./moonsift_...deb), checks that lilv finds
 # the plug-in in /usr/lib/lv2, that the VST3 in /usr/lib/vst3 loads through the hosting code and renders
-# what the build renders, and that the programs run from /usr/bin; then removes it (apt-get remove) and
+# what the build renders, and that the programs run from /usr/bin (the standalone opening its window
+# under Xvfb); then removes it (apt-get remove) and
 # checks that none of its files is left. The package is removed however the check ends.
 # Usage: tools/release/check-installed.sh BUILD_DIR DEB
 set -euo pipefail
@@ -66,6 +67,19 @@ if /usr/bin/moonsift-render --quiet --plugin /usr/lib/vst3/Moonsift.vst3 "$work/
 else
     fail "the installed VST3 does not render through /usr/bin/moonsift-render"
 fi
+
+# The standalone application starts from /usr/bin and opens its window, with a home folder of its own
+# for the settings it saves.
+mkdir "$work/home"
+# shellcheck disable=SC2016 # the script's expansions are the Xvfb session shell's own
+window_check='/usr/bin/moonsift & pid=$!
+for _ in $(seq 40); do
+    if xdotool search --name "^$0\$" >/dev/null; then kill $pid; exit 0; fi
+    sleep 0.5
+done
+kill $pid 2>/dev/null; exit 1'
+HOME="$work/home" xvfb-run -a bash -c "$window_check" "$MOONSIFT_PRODUCT_NAME" ||
+    fail "/usr/bin/moonsift opens no window named $MOONSIFT_PRODUCT_NAME within 20 s"
 
 apt_get remove moonsift
 installed && fail "apt-get remove left moonsift installed"

@@ -39,7 +39,8 @@ if ! difference=$(diff <(sort <<<"$expected") <(sort <<<"$actual")); then
     fail "the package's files differ from the release's (< missing, > unexpected):"$'\n'"$difference"
 fi
 while read -r ttl; do
-    cmp -s "$(dirname "$MOONSIFT_LV2_BUNDLE")/$ttl" "$root/usr/lib/lv2/$ttl" || fail "$ttl differs from the build's"
+    cmp -s "$(dirname "$MOONSIFT_LV2_BUNDLE")/$ttl" "$root/usr/lib/lv2/$ttl" ||
+        fail "$ttl differs from the build's"
 done < <(cd "$(dirname "$MOONSIFT_LV2_BUNDLE")" && find Moonsift.lv2 -type f -name '*.ttl')
 
 field() { dpkg-deb -f "$deb" "$1"; }

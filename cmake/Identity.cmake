@@ -6,6 +6,7 @@ set(MOONSIFT_VERSION "${PROJECT_VERSION}")
 set(MOONSIFT_MANUFACTURER_CODE "Manu")
 set(MOONSIFT_PLUGIN_CODE "Exar")
 set(MOONSIFT_VST3_CATEGORY "Fx")
+set(MOONSIFT_DESCRIPTION "Pitch-shifting dual delay")
 set(MOONSIFT_BUNDLE_ID "com.Crowfen.Moonsift")
 set(MOONSIFT_AU_EXPORT_PREFIX "MoonsiftAU")
 
@@ -17,6 +18,9 @@ target_compile_definitions(MoonsiftVersion INTERFACE MOONSIFT_VERSION_STRING="${
 # the LV2 URI. The default is a reserved example domain until the real address is settled.
 set(MOONSIFT_WEBSITE "https://www.crowfen.example" CACHE STRING "The maker's web address")
 set(MOONSIFT_LV2_URI "${MOONSIFT_WEBSITE}/plugins/moonsift" CACHE STRING "Absolute URI of the LV2 plug-in")
+# Where the packages say their maintainer is reached: a mailbox at the web site's domain.
+string(REGEX REPLACE "^[a-z]+://(www\\.)?([^/:]+).*$" "\\2" _moonsift_mail_domain "${MOONSIFT_WEBSITE}")
+set(MOONSIFT_CONTACT_EMAIL "packages@${_moonsift_mail_domain}" CACHE STRING "The maintainer's e-mail address in the packages")
 
 # The animated background is what the Windows and Linux builds show; macOS shows the still picture.
 if(APPLE)

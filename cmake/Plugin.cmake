@@ -23,7 +23,7 @@ juce_add_plugin(Moonsift
     HARDENED_RUNTIME_ENABLED TRUE
     LV2URI "${MOONSIFT_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
-    DESCRIPTION "Pitch-shifting dual delay")
+    DESCRIPTION "${MOONSIFT_DESCRIPTION}")
 
 file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")

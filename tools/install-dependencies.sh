@@ -12,6 +12,7 @@ packages=(
     libxsimd-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev libfftw3-dev
     lilv-utils jalv jackd2 ecasound
+    liblilv-dev libsuil-dev libgtk-3-dev
     fonts-dejavu-core
     xvfb xdotool imagemagick
     "$@"

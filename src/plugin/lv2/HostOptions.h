@@ -8,8 +8,8 @@
 
 // A host's LV2 options rewritten into the one form the framework's LV2 client reads. JUCE 7.0.5 takes a
 // number only when its type and size agree (an atom:Int of 4 bytes, an atom:Long of 8, ...) and refuses to
-// instantiate when bufsz:maxBlockLength cannot be read that way. Hosts differ: Audacity 3.2 sends its block
-// lengths typed atom:Int but 8 bytes long, others send atom:Long or leave an option out. Here every block
+// instantiate when bufsz:maxBlockLength cannot be read that way, or is missing. Audacity 3.2 sends its block
+// lengths (size_t values) typed atom:Int but 8 bytes long, so JUCE alone refuses it. Here every block
 // length and the sequence size become a 4-byte atom:Int and every rate or scale a 4-byte atom:Float, from
 // whatever integer or floating-point form, of 4 or 8 bytes, the host gave; an option that cannot be read is
 // left out, and a missing or unreadable maxBlockLength is given a default. Other options pass as they are.

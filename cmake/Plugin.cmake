@@ -27,6 +27,8 @@ juce_add_plugin(Moonsift
 
 file(GLOB_RECURSE moonsift_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
+# The LV2 entry points belong to the LV2 plug-in alone (below).
+list(FILTER moonsift_sources EXCLUDE REGEX "/src/plugin/lv2/")
 target_sources(Moonsift PRIVATE ${moonsift_sources})
 target_include_directories(Moonsift PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(Moonsift PUBLIC moonsift_xsimd)
@@ -69,6 +71,16 @@ target_link_libraries(Moonsift PUBLIC MoonsiftAssets)
 
 if(WIN32)
     include(WindowsModule)
+endif()
+
+# Our own lv2_descriptor and lv2ui_descriptor stand in front of the framework's, whose names are changed
+# where its LV2 client is compiled, to hand it host options it can read (src/plugin/lv2/HostOptions.h).
+if(TARGET Moonsift_LV2)
+    file(GLOB moonsift_lv2_entry_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/plugin/lv2/*.cpp")
+    target_sources(Moonsift_LV2 PRIVATE ${moonsift_lv2_entry_sources})
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        PROPERTIES COMPILE_DEFINITIONS
+            "lv2_descriptor=moonsift_framework_lv2_descriptor;lv2ui_descriptor=moonsift_framework_lv2ui_descriptor")
 endif()
 
 # A sanitized plug-in takes the sanitizers' runtime from the sanitized host that loads it (the host tests,

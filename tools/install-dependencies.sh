@@ -11,7 +11,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libxsimd-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev libfftw3-dev
-    lilv-utils liblilv-dev jalv jackd2 ecasound
+    lilv-utils jalv jackd2 ecasound
+    liblilv-dev libsuil-dev libgtk-3-dev
     fonts-dejavu-core
     xvfb xdotool imagemagick
     "$@"

@@ -85,8 +85,10 @@ function(moonsift_embed_files target)
     configure_file("${assembly}.new" "${assembly}" COPYONLY)
 
     add_library(${target} STATIC "${assembly}")
-    # The assembler's dependency scan does not see .incbin: rebuild when a picture changes.
+    # The assembler's dependency scan does not see .incbin: rebuild when a picture changes. The header holds
+    # each file's size, read here: configure again when one changes.
     set_source_files_properties("${assembly}" PROPERTIES OBJECT_DEPENDS "${EMBED_FILES}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${EMBED_FILES})
     target_include_directories(${target} PUBLIC "${out_dir}")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE C)
 endfunction()

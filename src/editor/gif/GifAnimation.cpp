@@ -7,73 +7,50 @@
 
 namespace
 {
-// Unchanged pixels between two changed ones of a row are copied along with them when there are this few:
-// fewer, longer runs.
-constexpr int mergedGap = 8;
-
-// The first element from `from` on, before `to`, where two rows of elements of elementBytes bytes differ
-// (`to` if none). Equal bytes are passed over eight at a time.
-template <size_t elementBytes> int firstDifference(const void* a, const void* b, int from, int to) noexcept
+// Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
+// (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
+// run of the transparent index, passed over, and where it moves, eight colours; only at the edges of runs are
+// the pixels picked one by one. Colours are stored four bytes at a time (packed holds each with a spare
+// fourth byte), each store's fourth byte overwritten by the next pixel; the last of the eight is stored
+// exactly.
+void layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
+            const std::array<juce::PixelRGB, 256>& colours,
+            const std::array<juce::uint32, 256>& packed) noexcept
 {
-    const auto* first = static_cast<const juce::uint8*>(a);
-    const auto* second = static_cast<const juce::uint8*>(b);
-    auto byte = static_cast<size_t>(from) * elementBytes;
-    const auto end = static_cast<size_t>(to) * elementBytes;
-
-    for (; byte + 8 <= end; byte += 8)
+    static_assert(sizeof(juce::PixelRGB) == 3, "the picture's pixels sit side by side");
+    int x = 0;
+    if (transparentIndex >= 0)
     {
-        juce::uint64 left, right;
-        std::memcpy(&left, first + byte, 8);
-        std::memcpy(&right, second + byte, 8);
-        if (left != right)
-            break;
+        constexpr juce::uint64 lowBits = 0x0101010101010101u;
+        constexpr juce::uint64 highBits = 0x8080808080808080u;
+        const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
+        auto* bytes = reinterpret_cast<juce::uint8*>(line);
+        for (; x + 8 <= count; x += 8)
+        {
+            juce::uint64 eight;
+            std::memcpy(&eight, row + x, sizeof(eight));
+            if (eight == eightTransparent)
+                continue;
+            // The top bit of each byte that is not the transparent index (the bytes are in memory order).
+            const auto differs = eight ^ eightTransparent;
+            auto opaque = (((differs & ~highBits) + ~highBits) | differs) & highBits;
+            if (opaque == highBits)
+            {
+                for (int i = x; i < x + 7; ++i)
+                    std::memcpy(bytes + 3 * i, &packed[row[i]], sizeof(juce::uint32));
+                line[x + 7] = colours[row[x + 7]];
+                continue;
+            }
+            for (; opaque != 0; opaque &= opaque - 1)
+            {
+                const auto at = x + __builtin_ctzll(opaque) / 8;
+                line[at] = colours[row[at]];
+            }
+        }
     }
-    for (; byte < end; ++byte)
-        if (first[byte] != second[byte])
-            return static_cast<int>(byte / elementBytes);
-    return to;
-}
-
-// Calls takeRun(x, length) for each run of a row where `now` differs from `before`, runs closer than
-// mergedGap joined. Within a run the elements are compared one by one without a branch on the outcome: in
-// the knot's area changed and unchanged pixels are mixed too finely for a guess to pay.
-template <size_t elementBytes, typename TakeRun>
-void forEachChangedRun(const void* now, const void* before, int width, TakeRun&& takeRun)
-{
-    const auto* first = static_cast<const juce::uint8*>(now);
-    const auto* second = static_cast<const juce::uint8*>(before);
-    const auto differs = [&](int x)
-    {
-        const auto offset = static_cast<size_t>(x) * elementBytes;
-        return std::memcmp(first + offset, second + offset, elementBytes) != 0;
-    };
-
-    for (auto x = firstDifference<elementBytes>(now, before, 0, width); x < width;)
-    {
-        auto lastChanged = x;
-        for (auto next = x + 1; next < width && next - lastChanged <= mergedGap + 1; ++next)
-            lastChanged = differs(next) ? next : lastChanged;
-        takeRun(x, lastChanged - x + 1);
-        x = firstDifference<elementBytes>(now, before, lastChanged + 1, width);
-    }
-}
-
-// Writes a run of new pixels into a row of the picture and records it in the change.
-void takeRun(GifFrameChange& change, juce::PixelRGB* row, int x, int y, int length,
-             const juce::PixelRGB* pixels)
-{
-    change.runs.push_back(
-        {static_cast<juce::uint16>(x), static_cast<juce::uint16>(y), static_cast<juce::uint16>(length)});
-    change.pixels.insert(change.pixels.end(), pixels, pixels + length);
-    std::memcpy(row + x, pixels, static_cast<size_t>(length) * sizeof(juce::PixelRGB));
-    change.bounds = change.bounds.getUnion({x, y, length, 1});
-}
-
-juce::PixelRGB opaque(juce::PixelARGB colour) noexcept
-{
-    juce::PixelRGB pixel;
-    pixel.set(colour);
-    return pixel;
+    for (; x < count; ++x)
+        if (transparentIndex < 0 || row[x] != transparentIndex)
+            line[x] = colours[row[x]];
 }
 } // namespace
 
@@ -101,7 +78,6 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     holdsPicture = false;
     picture = {};
     pictureFrame = -1;
-    changes.clear();
     checkedFrames = 0;
     input = std::make_unique<juce::MemoryInputStream>(data, numBytes, false);
     auto scanner = std::make_unique<GifFrameReader>();
@@ -110,10 +86,11 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
 
     // The images are found without reading their codes; whether the codes hold up is checked frame by frame
     // as the counter first reaches each (frameExists()), and a frame that does not ends the animation before
-    // it, as a full check here would have. That changes nothing seen as long as every image has the same
-    // size, so that the frames left keep their places; otherwise all are checked now.
+    // it, as a full check here would have. That changes nothing seen as long as the first image is the widest
+    // and the tallest, so that the frames left keep their places however few they are; otherwise all are
+    // checked now.
     backgroundColour = scanner->getBackgroundColour();
-    bool sameSizes = true;
+    bool firstIsLargest = true;
     while (!scanner->hasFinished())
     {
         const auto start = scanner->getResumePoint();
@@ -122,15 +99,13 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
             const auto bounds = scanner->getImageBounds();
             frames.push_back({start, !scanner->getImageHasAlpha(), bounds.getX(), bounds.getY(),
                               bounds.getWidth(), bounds.getHeight()});
-            sameSizes = sameSizes && bounds.getWidth() == frames.front().width &&
-                        bounds.getHeight() == frames.front().height;
+            firstIsLargest = firstIsLargest && bounds.getWidth() <= frames.front().width &&
+                             bounds.getHeight() <= frames.front().height;
         }
     }
     reader = std::move(scanner);
     numFrames = static_cast<int>(frames.size());
-    checkFramesThrough(sameSizes ? 0 : numFrames - 1);
-
-    holdsPicture = !frames.empty();
+    checkFramesThrough(firstIsLargest ? 0 : numFrames - 1);
 
     float maxWidth = 0.0f;
     float maxHeight = 0.0f;
@@ -146,12 +121,9 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
         frame.y /= maxHeight;
         frame.height /= maxHeight;
     }
-    for (int index = 0; index < static_cast<int>(frames.size()); ++index)
-        holdsPicture = holdsPicture && coversEverything(index);
-    picture = {};
-    pictureFrame = -1;
-    changes.assign(holdsPicture ? frames.size() : 0, {});
-    areaToRepaint = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
+    holdsPicture = !frames.empty() && coversEverything(0);
+    pictureBounds = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
+    areaToRepaint = pictureBounds;
 
     loopStartFrame = 0;
     lastDrawnFrame = -1;
@@ -187,8 +159,6 @@ void GifAnimation::checkFramesThrough(int index) const
 void GifAnimation::endFramesAt(int index) const
 {
     frames.resize(static_cast<std::size_t>(index));
-    if (changes.size() > frames.size())
-        changes.resize(frames.size());
     numFrames = index;
 }
 
@@ -227,8 +197,7 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
 
     if (holdsPicture)
     {
-        // Every frame covers the whole picture opaquely: the frames before the current one would leave no
-        // trace, and the held picture is the current frame.
+        // The held picture is what drawing every frame up to the current one leaves.
         if (lastDrawnFrame == currentFrame)
         {
             noteAreaPaintedOver(g.getClipBounds());
@@ -237,7 +206,18 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
         if (lastDrawnFrame > currentFrame)
             g.fillAll(backgroundColour);
         movePictureTo(currentFrame);
-        g.drawImage(picture, {areaWidth, areaHeight}, juce::RectanglePlacement::stretchToFit, false);
+        const bool atItsOwnSize = area.withZeroOrigin() == picture.getBounds().toFloat();
+        if (atItsOwnSize)
+        {
+            // Only the part within the clip: the renderer intersects the whole area of an image it draws
+            // with the clip, line by line.
+            const auto shown = g.getClipBounds().getIntersection(picture.getBounds());
+            g.drawImageAt(picture.getClippedImage(shown), shown.getX(), shown.getY());
+        }
+        else
+        {
+            g.drawImage(picture, {areaWidth, areaHeight}, juce::RectanglePlacement::stretchToFit, false);
+        }
         lastDrawnFrame = currentFrame;
         return;
     }
@@ -315,119 +295,66 @@ bool GifAnimation::movePictureTo(int index)
     if (pictureFrame == index)
         return true;
 
-    const int following = pictureFrame + 1 < numFrames ? pictureFrame + 1 : loopStartFrame;
-    const bool isNextFrame = pictureFrame >= 0 && following == index;
-    auto& change = changes[static_cast<std::size_t>(index)];
-    if (isNextFrame && change.isKnown)
+    // The picture moves on from the frame it shows, or, when the counter went back (the wrap), starts over
+    // from the last frame up to index that covers all of it (frame 0 at the latest).
+    auto first = pictureFrame + 1;
+    if (pictureFrame < 0 || index < first)
     {
-        applyChange(change);
-        areaToRepaint = areaToRepaint.getUnion(change.bounds);
-        pictureFrame = index;
-        return true;
+        first = index;
+        while (first > 0 && !coversEverything(first))
+            --first;
     }
-    return decodeIntoPicture(index, isNextFrame);
+    for (auto frame = first; frame <= index; ++frame)
+        if (!layFrameOnPicture(frame))
+            return false;
+    return true;
 }
 
-bool GifAnimation::decodeIntoPicture(int index, bool keepChange)
+bool GifAnimation::layFrameOnPicture(int index)
 {
-    // Every frame was checked before the counter reached it, so it decodes now. Frames that fill
-    // every pixel row after row are compared with the picture as palette indices, eight at a time, where the
-    // palette is the same as the picture's; colours are looked up only for the pixels that changed.
+    // Every frame was checked before the counter reached it, so it decodes now.
     const auto& frame = frames[static_cast<std::size_t>(index)];
     if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
         return false;
 
-    const auto size = reader->getImageBounds().toNearestInt();
-    const auto width = size.getWidth();
-    const auto height = size.getHeight();
-    const auto pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
-    {
-        // A software image holds RGB pixels side by side on every platform, so changes are plain copies.
-        picture = juce::Image(juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-        pictureIndices.clear();
-        keepChange = false;
-    }
+    if (!picture.isValid())
+        // A software image holds RGB pixels side by side on every platform.
+        picture = juce::Image(juce::Image::RGB, pictureBounds.getWidth(), pictureBounds.getHeight(), true,
+                              juce::SoftwareImageType());
 
-    GifFrameChange change;
-    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
-    const auto targetRow = [&](int y) { return reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(y)); };
-
-    const bool rowAfterRow = !reader->getImageIsInterlaced() && reader->getDecodedPixelCount() == pixelCount;
-    if (rowAfterRow)
+    const auto bounds = reader->getImageBounds().toNearestInt();
+    const auto area = bounds.getIntersection(picture.getBounds());
+    const auto pixelCount = static_cast<size_t>(bounds.getWidth()) * static_cast<size_t>(bounds.getHeight());
+    if (!reader->getImageIsInterlaced() && reader->getDecodedPixelCount() == pixelCount)
     {
-        const auto* indices = reader->getIndices();
-        const auto& palette = reader->getPalette();
-        const bool samePalette = pictureIndices.size() == pixelCount &&
-                                 std::memcmp(palette.data(), picturePalette.data(), sizeof(palette)) == 0;
-        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y)
+        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+        std::array<juce::PixelRGB, 256> colours;
+        std::array<juce::uint32, 256> packed{};
+        for (size_t entry = 0; entry < colours.size(); ++entry)
         {
-            const auto* rowIndices = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
-            auto* row = targetRow(y);
-            if (samePalette)
-            {
-                const auto* before =
-                    pictureIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-                forEachChangedRun<1>(rowIndices, before, width,
-                                     [&](int x, int length)
-                                     {
-                                         for (int i = 0; i < length; ++i)
-                                             colours[static_cast<size_t>(i)] =
-                                                 opaque(palette[rowIndices[x + i]]);
-                                         takeRun(change, row, x, y, length, colours.data());
-                                     });
-            }
-            else
-            {
-                for (int x = 0; x < width; ++x)
-                    colours[static_cast<size_t>(x)] = opaque(palette[rowIndices[x]]);
-                forEachChangedRun<sizeof(juce::PixelRGB)>(
-                    colours.data(), row, width,
-                    [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
-            }
+            colours[entry].set(reader->getPalette()[entry]);
+            std::memcpy(&packed[entry], &colours[entry], sizeof(juce::PixelRGB));
         }
-        pictureIndices.assign(indices, indices + pixelCount);
-        picturePalette = palette;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            const auto* row =
+                reader->getIndices() +
+                static_cast<size_t>(y - bounds.getY()) * static_cast<size_t>(bounds.getWidth()) +
+                static_cast<size_t>(area.getX() - bounds.getX());
+            auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
+            layRow(line, row, area.getWidth(), reader->getTransparentIndex(), colours, packed);
+        }
     }
     else
     {
-        // Interlaced or cut short: the reader paints the frame, and the picture takes its pixels.
-        pictureIndices.clear();
+        // Interlaced or cut short: the reader paints the frame, and it is drawn as a paint would draw it.
         if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
             return false;
-        const juce::Image::BitmapData source(reader->getImage(), juce::Image::BitmapData::readOnly);
-        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y)
-        {
-            for (int x = 0; x < width; ++x)
-                colours[static_cast<size_t>(x)] = opaque(source.getPixelColour(x, y).getPixelARGB());
-            auto* row = targetRow(y);
-            forEachChangedRun<sizeof(juce::PixelRGB)>(
-                colours.data(), row, width,
-                [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
-        }
+        juce::Graphics g(picture);
+        g.drawImageAt(reader->getImage(), bounds.getX(), bounds.getY());
     }
 
-    areaToRepaint = areaToRepaint.getUnion(keepChange ? change.bounds : picture.getBounds());
-    if (keepChange)
-    {
-        change.isKnown = true;
-        change.runs.shrink_to_fit();
-        change.pixels.shrink_to_fit();
-        changes[static_cast<std::size_t>(index)] = std::move(change);
-    }
+    areaToRepaint = areaToRepaint.getUnion(area);
     pictureFrame = index;
     return true;
-}
-
-void GifAnimation::applyChange(const GifFrameChange& change)
-{
-    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::writeOnly);
-    const auto* pixels = change.pixels.data();
-    for (const auto& run : change.runs)
-    {
-        std::memcpy(target.getPixelPointer(run.x, run.y), pixels, run.length * sizeof(juce::PixelRGB));
-        pixels += run.length;
-    }
 }

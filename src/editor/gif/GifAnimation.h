@@ -21,23 +21,6 @@ struct GifFrame
     float height = 0.0f;
 };
 
-// The pixels in which one frame differs from the frame before it (for frame 0, from the last frame): runs
-// along rows, each with its pixels in the order they are written.
-struct GifFrameChange
-{
-    struct Run
-    {
-        juce::uint16 x = 0;
-        juce::uint16 y = 0;
-        juce::uint16 length = 0;
-    };
-
-    bool isKnown = false;
-    juce::Rectangle<int> bounds;
-    std::vector<Run> runs;
-    std::vector<juce::PixelRGB> pixels;
-};
-
 // The editor's animated background: the frame counter the editor's timer advances, and at each paint what
 // the counter moved past; the still background when there are no frames. The GIF's bytes are untrusted, and
 // the window opens without decoding it: frames are read only when the counter reaches them.
@@ -80,10 +63,9 @@ private:
     void endFramesAt(int index) const;
     bool coversEverything(int index) const noexcept;
     void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight);
-    // Both return false when the frame does not decode.
+    // Both return false when a frame does not decode.
     bool movePictureTo(int index);
-    bool decodeIntoPicture(int index, bool keepChange);
-    void applyChange(const GifFrameChange& change);
+    bool layFrameOnPicture(int index);
 
     juce::MemoryBlock ownBytes;
     std::unique_ptr<juce::MemoryInputStream> input;
@@ -92,18 +74,16 @@ private:
     mutable std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
 
-    // The held picture, for animations whose frames all cover it opaquely (the shipped one); pictureFrame is
-    // the frame it shows (-1: none yet). The first time the counter reaches a frame, what it changes from the
-    // frame before is kept in changes; from then on reaching it only writes those pixels. The knot turns in
-    // the middle of a still scene, so that is a few percent of the picture, and all a tick needs to repaint.
-    // Other animations decode the frames each paint draws.
+    // The held picture, for animations whose first frame covers it opaquely (the shipped one): each later
+    // frame is laid over it as a paint would draw it over the one before, so it always shows what drawing
+    // every frame so far would; pictureFrame is the frame it shows (-1: none yet). The shipped file's later
+    // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
+    // transparent, so a tick decodes that rectangle, writes the pixels that change and repaints the
+    // rectangle; nothing decoded is kept. Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;
+    juce::Rectangle<int> pictureBounds;
     int pictureFrame = -1;
-    mutable std::vector<GifFrameChange> changes; // one per frame, in file order
-    // The picture's palette indices and their colours, when it was decoded from them row after row.
-    std::vector<juce::uint8> pictureIndices;
-    std::array<juce::PixelARGB, 256> picturePalette{};
     juce::Rectangle<int> areaToRepaint;
 
     int currentFrame = 0;

@@ -15,20 +15,52 @@
 namespace
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
-// The frames wanted, decoded one after the other from the start of the file as a player holding them all
-// would have them.
+// The frames of the embedded file one after the other, over and over, as a player holding them all would show
+// them tick after tick: each image drawn at its place over the picture the ones before it left, which the
+// first image of each cycle covers whole.
+class FramesInOrder
+{
+public:
+    FramesInOrder() { restart(); }
+
+    const juce::Image& next()
+    {
+        if (!reader.readNextFrame())
+        {
+            restart();
+            reader.readNextFrame();
+        }
+        juce::Graphics g(shown);
+        const auto bounds = reader.getImageBounds().toNearestInt();
+        g.drawImageAt(reader.getImage(), bounds.getX(), bounds.getY());
+        return shown;
+    }
+
+private:
+    void restart()
+    {
+        input = std::make_unique<juce::MemoryInputStream>(
+            BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize), false);
+        reader.open(*input);
+    }
+
+    std::unique_ptr<juce::MemoryInputStream> input;
+    GifFrameReader reader;
+    juce::Image shown{juce::Image::RGB, 720, 405, true};
+};
+
+// The frames wanted, as a player holding them all would show them.
 std::map<int, juce::Image> decodeUpFront(const std::vector<int>& wanted)
 {
-    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
-                                  false);
-    GifFrameReader reader;
+    FramesInOrder frames;
     std::map<int, juce::Image> images;
-    if (!reader.open(input))
-        return images;
-    for (int index = 0; reader.readNextFrame(); ++index)
-        for (const auto frame : wanted)
-            if (frame == index)
-                images[index] = reader.getImage().createCopy();
+    for (int index = 0; index < 265; ++index)
+    {
+        const auto& frame = frames.next();
+        for (const auto want : wanted)
+            if (want == index)
+                images[index] = frame.createCopy();
+    }
     return images;
 }
 
@@ -89,35 +121,6 @@ bool sameRgbPixels(const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// The frames of the embedded file one after the other, over and over, as a player holding them all would show
-// them tick after tick.
-class FramesInOrder
-{
-public:
-    FramesInOrder() { restart(); }
-
-    const juce::Image& next()
-    {
-        if (!reader.readNextFrame())
-        {
-            restart();
-            reader.readNextFrame();
-        }
-        return reader.getImage();
-    }
-
-private:
-    void restart()
-    {
-        input = std::make_unique<juce::MemoryInputStream>(
-            BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize), false);
-        reader.open(*input);
-    }
-
-    std::unique_ptr<juce::MemoryInputStream> input;
-    GifFrameReader reader;
-};
-
 // The window as the editor leaves it when each tick repaints only the area the animation names: the same
 // picture as repainting all of it, tick after tick, through two cycles, also after paints that left the
 // frame out or covered it.
@@ -146,9 +149,12 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
     {
         animation.advanceFrame();
         const auto area = animation.takeAreaToRepaint(wholeWindow);
-        // Once every frame has been reached, a tick after an ordinary paint repaints the turning knot only.
+        // A tick after an ordinary paint repaints the turning knot only, in the first cycle too; the first
+        // tick also repaints what the first paint laid, and the wrap lays the first frame, which covers the
+        // window, whole.
         const bool afterExtraPaint = tick % 100 == 8 || tick % 100 == 52;
-        if (tick > 265 && !afterExtraPaint)
+        const bool wraps = tick % 265 == 0;
+        if (tick > 1 && !afterExtraPaint && !wraps)
         {
             EXPECT_LT(area.getWidth() * area.getHeight(),
                       wholeWindow.getWidth() * wholeWindow.getHeight() / 2)

@@ -2,8 +2,8 @@
 #
 # Embeds files in a static library as the namespace BinaryData, with the identifiers JUCE's resource
 # generator would give them (MoonBG_png, ThreeJS6_gif, ...) and a <name>Size for each. The bytes go in
-# through the assembler's .incbin instead of a generated C++ array: the 25 MB animation would otherwise be
-# close to 90 MB of source that takes minutes to compile in every clean build.
+# through the assembler's .incbin instead of a generated C++ array: the 6 MB animation would otherwise be
+# about four times as much source, slow to compile in every clean build.
 
 function(moonsift_embed_files target)
     cmake_parse_arguments(PARSE_ARGV 1 EMBED "" "" "FILES")

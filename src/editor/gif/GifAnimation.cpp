@@ -12,13 +12,15 @@ namespace
 // run of the transparent index, passed over, and where it moves, eight colours; only at the edges of runs are
 // the pixels picked one by one. Colours are stored four bytes at a time (packed holds each with a spare
 // fourth byte), each store's fourth byte overwritten by the next pixel; the last of the eight is stored
-// exactly.
-void layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
-            const std::array<juce::PixelRGB, 256>& colours,
-            const std::array<juce::uint32, 256>& packed) noexcept
+// exactly. Returns the columns it wrote in, to within a group of eight.
+juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
+                        const std::array<juce::PixelRGB, 256>& colours,
+                        const std::array<juce::uint32, 256>& packed) noexcept
 {
     static_assert(sizeof(juce::PixelRGB) == 3, "the picture's pixels sit side by side");
     int x = 0;
+    int first = count;
+    int end = 0;
     if (transparentIndex >= 0)
     {
         constexpr juce::uint64 lowBits = 0x0101010101010101u;
@@ -31,6 +33,8 @@ void layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transpa
             std::memcpy(&eight, row + x, sizeof(eight));
             if (eight == eightTransparent)
                 continue;
+            first = juce::jmin(first, x);
+            end = x + 8;
             // The top bit of each byte that is not the transparent index (the bytes are in memory order).
             const auto differs = eight ^ eightTransparent;
             auto opaque = (((differs & ~highBits) + ~highBits) | differs) & highBits;
@@ -50,7 +54,77 @@ void layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transpa
     }
     for (; x < count; ++x)
         if (transparentIndex < 0 || row[x] != transparentIndex)
+        {
             line[x] = colours[row[x]];
+            first = juce::jmin(first, x);
+            end = x + 1;
+        }
+    return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
+}
+
+// The area to repaint for the columns written in each row from top on: one rectangle, or two, one above the
+// other, where that covers less. Below the turning knot only its reflection changes, in a narrow strip, and
+// the wordmarks drawn there cost the most to repaint. More rectangles would cost more than they save: the
+// renderer clips each picture it draws to the area line by line, and every narrower part adds to that.
+juce::RectangleList<int> coverRows(const std::vector<juce::Range<int>>& columns, int left, int top)
+{
+    const auto rows = static_cast<int>(columns.size());
+    // The columns from the first row to each row, and from each row to the last.
+    std::vector<juce::Range<int>> above(columns.size() + 1), below(columns.size() + 1);
+    std::vector<int> firstRowAbove(columns.size() + 1, -1), lastRowBelow(columns.size() + 1, -1);
+    for (int row = 0; row < rows; ++row)
+    {
+        const auto& written = columns[static_cast<size_t>(row)];
+        auto& next = above[static_cast<size_t>(row + 1)];
+        next = above[static_cast<size_t>(row)];
+        firstRowAbove[static_cast<size_t>(row + 1)] = firstRowAbove[static_cast<size_t>(row)];
+        if (!written.isEmpty())
+        {
+            next = next.isEmpty() ? written : next.getUnionWith(written);
+            if (firstRowAbove[static_cast<size_t>(row + 1)] < 0)
+                firstRowAbove[static_cast<size_t>(row + 1)] = row;
+        }
+    }
+    for (int row = rows - 1; row >= 0; --row)
+    {
+        const auto& written = columns[static_cast<size_t>(row)];
+        auto& next = below[static_cast<size_t>(row)];
+        next = below[static_cast<size_t>(row + 1)];
+        lastRowBelow[static_cast<size_t>(row)] = lastRowBelow[static_cast<size_t>(row + 1)];
+        if (!written.isEmpty())
+        {
+            next = next.isEmpty() ? written : next.getUnionWith(written);
+            if (lastRowBelow[static_cast<size_t>(row)] < 0)
+                lastRowBelow[static_cast<size_t>(row)] = row;
+        }
+    }
+
+    // The rows [first, split) in one rectangle and [split, last] in the other.
+    const auto rectangle = [&](juce::Range<int> span, int firstRow, int endRow) {
+        return juce::Rectangle<int>(left + span.getStart(), top + firstRow, span.getLength(),
+                                    endRow - firstRow);
+    };
+    const auto lastRow = lastRowBelow[0];
+    if (lastRow < 0)
+        return {};
+    const auto firstRow = firstRowAbove[static_cast<size_t>(rows)];
+    auto best = juce::RectangleList<int>(rectangle(above[static_cast<size_t>(rows)], firstRow, lastRow + 1));
+    auto bestArea = best.getBounds().getWidth() * best.getBounds().getHeight();
+    for (int split = firstRow + 1; split <= lastRow; ++split)
+    {
+        const auto& upper = above[static_cast<size_t>(split)];
+        const auto& lower = below[static_cast<size_t>(split)];
+        const auto splitArea =
+            upper.getLength() * (split - firstRow) + lower.getLength() * (lastRow + 1 - split);
+        if (splitArea < bestArea)
+        {
+            bestArea = splitArea;
+            best.clear();
+            best.add(rectangle(upper, firstRow, split));
+            best.add(rectangle(lower, split, lastRow + 1));
+        }
+    }
+    return best;
 }
 } // namespace
 
@@ -275,10 +349,10 @@ void GifAnimation::drawFrame(juce::Graphics& g, int index, float areaWidth, floa
     g.drawImage(reader->getImage(), target, juce::RectanglePlacement::stretchToFit, false);
 }
 
-juce::Rectangle<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeArea)
+juce::RectangleList<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeArea)
 {
-    const auto area = areaToRepaint;
-    areaToRepaint = {};
+    juce::RectangleList<int> area;
+    area.swapWith(areaToRepaint);
     const bool drawnAtItsOwnSize = picture.isValid() && wholeArea == picture.getBounds();
     if (!holdsPicture || !drawnAtItsOwnSize)
         return wholeArea;
@@ -287,7 +361,7 @@ juce::Rectangle<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeA
 
 void GifAnimation::noteAreaPaintedOver(juce::Rectangle<int> area)
 {
-    areaToRepaint = areaToRepaint.getUnion(area);
+    areaToRepaint.add(area);
 }
 
 bool GifAnimation::movePictureTo(int index)
@@ -335,6 +409,7 @@ bool GifAnimation::layFrameOnPicture(int index)
             colours[entry].set(reader->getPalette()[entry]);
             std::memcpy(&packed[entry], &colours[entry], sizeof(juce::PixelRGB));
         }
+        writtenColumns.resize(static_cast<size_t>(area.getHeight()));
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
             const auto* row =
@@ -342,8 +417,10 @@ bool GifAnimation::layFrameOnPicture(int index)
                 static_cast<size_t>(y - bounds.getY()) * static_cast<size_t>(bounds.getWidth()) +
                 static_cast<size_t>(area.getX() - bounds.getX());
             auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
-            layRow(line, row, area.getWidth(), reader->getTransparentIndex(), colours, packed);
+            writtenColumns[static_cast<size_t>(y - area.getY())] =
+                layRow(line, row, area.getWidth(), reader->getTransparentIndex(), colours, packed);
         }
+        areaToRepaint.add(coverRows(writtenColumns, area.getX(), area.getY()));
     }
     else
     {
@@ -352,9 +429,9 @@ bool GifAnimation::layFrameOnPicture(int index)
             return false;
         juce::Graphics g(picture);
         g.drawImageAt(reader->getImage(), bounds.getX(), bounds.getY());
+        areaToRepaint.add(area);
     }
 
-    areaToRepaint = areaToRepaint.getUnion(area);
     pictureFrame = index;
     return true;
 }

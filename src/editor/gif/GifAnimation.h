@@ -43,7 +43,7 @@ public:
     // Where, within an area drawn at the whole area's size, the picture may differ from what the paints
     // since the last call left on the screen: what the counter's moves changed, and what paints that drew no
     // frame (or painted over the frame, see noteAreaPaintedOver()) left without it. Forgets that area.
-    juce::Rectangle<int> takeAreaToRepaint(juce::Rectangle<int> wholeArea);
+    juce::RectangleList<int> takeAreaToRepaint(juce::Rectangle<int> wholeArea);
     // Tells the animation that a paint covered this area with something other than the current frame.
     void noteAreaPaintedOver(juce::Rectangle<int> area);
 
@@ -84,7 +84,8 @@ private:
     juce::Image picture;
     juce::Rectangle<int> pictureBounds;
     int pictureFrame = -1;
-    juce::Rectangle<int> areaToRepaint;
+    juce::RectangleList<int> areaToRepaint;
+    std::vector<juce::Range<int>> writtenColumns; // per row of the frame laid last, kept for its storage
 
     int currentFrame = 0;
     int lastDrawnFrame = 0;

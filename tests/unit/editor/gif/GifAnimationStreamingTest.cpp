@@ -131,7 +131,7 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
     const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
     juce::Image window(juce::Image::RGB, 720, 405, true);
     // The editor fills its window black, then draws the background, at every paint.
-    const auto paint = [&](juce::Rectangle<int> area)
+    const auto paint = [&](const juce::RectangleList<int>& area)
     {
         juce::Graphics g(window);
         if (!g.reduceClipRegion(area))
@@ -156,9 +156,11 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
         const bool wraps = tick % 265 == 0;
         if (tick > 1 && !afterExtraPaint && !wraps)
         {
-            EXPECT_LT(area.getWidth() * area.getHeight(),
-                      wholeWindow.getWidth() * wholeWindow.getHeight() / 2)
-                << "tick " << tick << " repaints " << area.toString();
+            int pixels = 0;
+            for (const auto& part : area)
+                pixels += part.getWidth() * part.getHeight();
+            EXPECT_LT(pixels, wholeWindow.getWidth() * wholeWindow.getHeight() / 2)
+                << "tick " << tick << " repaints " << area.getBounds().toString();
         }
         paint(area);
         ASSERT_TRUE(sameRgbPixels(window, expected.next())) << "tick " << tick << ", frame " << tick % 265;

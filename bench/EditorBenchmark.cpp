@@ -148,6 +148,19 @@ void BM_EditorTickFirstCycle(benchmark::State& state)
 }
 BENCHMARK(BM_EditorTickFirstCycle)->Unit(benchmark::kMillisecond)->Iterations(265);
 
+// The same in a window opened while another (of another plug-in instance) has played a cycle: it shows the
+// frames from what that one kept.
+void BM_EditorTickFirstCycleBesideAnother(benchmark::State& state)
+{
+    PaintedEditor other;
+    other.playOneCycle();
+    PaintedEditor painted;
+    const auto before = heapBytesInUse();
+    runTicks(state, painted);
+    state.counters["heapMiBAddedByTheCycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_EditorTickFirstCycleBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(265);
+
 // One tick followed by a repaint of the whole window, as the host may ask for at any time.
 void BM_PaintWholeWindow(benchmark::State& state)
 {

@@ -7,59 +7,83 @@
 
 namespace
 {
-// Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
-// (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
-// run of the transparent index, passed over, and where it moves, eight colours; only at the edges of runs are
-// the pixels picked one by one. Colours are stored four bytes at a time (packed holds each with a spare
-// fourth byte), each store's fourth byte overwritten by the next pixel; the last of the eight is stored
-// exactly. Returns the columns it wrote in, to within a group of eight.
-juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
-                        const std::array<juce::PixelRGB, 256>& colours,
-                        const std::array<juce::uint32, 256>& packed) noexcept
+constexpr juce::uint64 lowBits = 0x0101010101010101u;
+constexpr juce::uint64 highBits = 0x8080808080808080u;
+
+// Writes eight palette indices over eight pixels of a row, leaving those under the transparent index as they
+// are. Where the frame moves all eight are colours, stored four bytes at a time (packed holds each with a
+// spare fourth byte), each store's fourth byte overwritten by the next pixel and the last stored exactly;
+// only at the edges of runs are the pixels picked one by one.
+void layEight(juce::PixelRGB* line, juce::uint64 eight, juce::uint64 eightTransparent,
+              const std::array<juce::PixelRGB, 256>& colours,
+              const std::array<juce::uint32, 256>& packed) noexcept
 {
     static_assert(sizeof(juce::PixelRGB) == 3, "the picture's pixels sit side by side");
-    int x = 0;
+    juce::uint8 indices[8];
+    std::memcpy(indices, &eight, sizeof(indices));
+    // The top bit of each byte that is not the transparent index (the bytes are in memory order).
+    const auto differs = eight ^ eightTransparent;
+    auto opaque = (((differs & ~highBits) + ~highBits) | differs) & highBits;
+    if (opaque == highBits)
+    {
+        auto* bytes = reinterpret_cast<juce::uint8*>(line);
+        for (int i = 0; i < 7; ++i)
+            std::memcpy(bytes + 3 * i, &packed[indices[i]], sizeof(juce::uint32));
+        line[7] = colours[indices[7]];
+        return;
+    }
+    for (; opaque != 0; opaque &= opaque - 1)
+    {
+        const auto at = __builtin_ctzll(opaque) / 8;
+        line[at] = colours[indices[at]];
+    }
+}
+
+// Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
+// (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
+// run of the transparent index, passed over, and each other group is kept in `kept` (with its place) when
+// that is given. Returns the columns it wrote in, to within a group of eight.
+juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
+                        const std::array<juce::PixelRGB, 256>& colours,
+                        const std::array<juce::uint32, 256>& packed, GifFrameGroups* kept, int left, int y)
+{
+    if (transparentIndex < 0)
+    {
+        for (int x = 0; x < count; ++x)
+            line[x] = colours[row[x]];
+        return {0, count};
+    }
+    const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
     int first = count;
     int end = 0;
-    if (transparentIndex >= 0)
+    for (int x = 0; x < count; x += 8)
     {
-        constexpr juce::uint64 lowBits = 0x0101010101010101u;
-        constexpr juce::uint64 highBits = 0x8080808080808080u;
-        const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
-        auto* bytes = reinterpret_cast<juce::uint8*>(line);
-        for (; x + 8 <= count; x += 8)
-        {
-            juce::uint64 eight;
+        // The last group of a row is filled up with the transparent index.
+        auto eight = eightTransparent;
+        if (x + 8 <= count)
             std::memcpy(&eight, row + x, sizeof(eight));
-            if (eight == eightTransparent)
-                continue;
-            first = juce::jmin(first, x);
-            end = x + 8;
-            // The top bit of each byte that is not the transparent index (the bytes are in memory order).
-            const auto differs = eight ^ eightTransparent;
-            auto opaque = (((differs & ~highBits) + ~highBits) | differs) & highBits;
-            if (opaque == highBits)
-            {
-                for (int i = x; i < x + 7; ++i)
-                    std::memcpy(bytes + 3 * i, &packed[row[i]], sizeof(juce::uint32));
-                line[x + 7] = colours[row[x + 7]];
-                continue;
-            }
-            for (; opaque != 0; opaque &= opaque - 1)
-            {
-                const auto at = x + __builtin_ctzll(opaque) / 8;
-                line[at] = colours[row[at]];
-            }
+        else
+            std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
+        if (eight == eightTransparent)
+            continue;
+        first = juce::jmin(first, x);
+        end = juce::jmin(x + 8, count);
+        layEight(line + x, eight, eightTransparent, colours, packed);
+        if (kept != nullptr)
+        {
+            kept->eights.push_back(eight);
+            kept->places.push_back(static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(left + x));
         }
     }
-    for (; x < count; ++x)
-        if (transparentIndex < 0 || row[x] != transparentIndex)
-        {
-            line[x] = colours[row[x]];
-            first = juce::jmin(first, x);
-            end = x + 1;
-        }
     return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
+}
+
+std::array<juce::uint32, 256> packedColours(const std::array<juce::PixelRGB, 256>& colours) noexcept
+{
+    std::array<juce::uint32, 256> packed{};
+    for (size_t entry = 0; entry < colours.size(); ++entry)
+        std::memcpy(&packed[entry], &colours[entry], sizeof(juce::PixelRGB));
+    return packed;
 }
 
 // The area to repaint for the columns written in each row from top on: one rectangle, or two, one above the
@@ -131,9 +155,17 @@ juce::RectangleList<int> coverRows(const std::vector<juce::Range<int>>& columns,
 void GifAnimation::load()
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
-    // The embedded file is static data: it is read in place.
+    // The embedded file is static data: it is read in place. What one window keeps of its frames serves every
+    // other window open at the same time (one per plug-in instance, and a host may run many), until the last
+    // of them closes.
     ownBytes.reset();
     loadFromBytes(BinaryData::ThreeJS6_gif, static_cast<std::size_t>(BinaryData::ThreeJS6_gifSize));
+    static std::weak_ptr<std::vector<GifFrameGroups>> embeddedFramesKept;
+    const auto shared = embeddedFramesKept.lock();
+    if (shared != nullptr && keptGroups != nullptr && shared->size() == keptGroups->size())
+        keptGroups = shared;
+    else
+        embeddedFramesKept = keptGroups;
 #endif
 }
 
@@ -152,6 +184,7 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     holdsPicture = false;
     picture = {};
     pictureFrame = -1;
+    keptGroups.reset();
     checkedFrames = 0;
     input = std::make_unique<juce::MemoryInputStream>(data, numBytes, false);
     auto scanner = std::make_unique<GifFrameReader>();
@@ -196,6 +229,8 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
         frame.height /= maxHeight;
     }
     holdsPicture = !frames.empty() && coversEverything(0);
+    if (holdsPicture)
+        keptGroups = std::make_shared<std::vector<GifFrameGroups>>(frames.size());
     pictureBounds = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
     areaToRepaint = pictureBounds;
 
@@ -386,15 +421,32 @@ bool GifAnimation::movePictureTo(int index)
 
 bool GifAnimation::layFrameOnPicture(int index)
 {
-    // Every frame was checked before the counter reached it, so it decodes now.
-    const auto& frame = frames[static_cast<std::size_t>(index)];
-    if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
-        return false;
-
     if (!picture.isValid())
         // A software image holds RGB pixels side by side on every platform.
         picture = juce::Image(juce::Image::RGB, pictureBounds.getWidth(), pictureBounds.getHeight(), true,
                               juce::SoftwareImageType());
+
+    auto& kept = (*keptGroups)[static_cast<std::size_t>(index)];
+    if (kept.isKnown)
+    {
+        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+        const auto packed = packedColours(kept.colours);
+        for (size_t group = 0; group < kept.eights.size(); ++group)
+        {
+            const auto place = kept.places[group];
+            auto* line = reinterpret_cast<juce::PixelRGB*>(
+                target.getPixelPointer(static_cast<int>(place & 0xffff), static_cast<int>(place >> 16)));
+            layEight(line, kept.eights[group], kept.eightTransparent, kept.colours, packed);
+        }
+        areaToRepaint.add(kept.repaint);
+        pictureFrame = index;
+        return true;
+    }
+
+    // Every frame was checked before the counter reached it, so it decodes now.
+    const auto& frame = frames[static_cast<std::size_t>(index)];
+    if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
+        return false;
 
     const auto bounds = reader->getImageBounds().toNearestInt();
     const auto area = bounds.getIntersection(picture.getBounds());
@@ -403,12 +455,15 @@ bool GifAnimation::layFrameOnPicture(int index)
     {
         const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
         std::array<juce::PixelRGB, 256> colours;
-        std::array<juce::uint32, 256> packed{};
         for (size_t entry = 0; entry < colours.size(); ++entry)
-        {
             colours[entry].set(reader->getPalette()[entry]);
-            std::memcpy(&packed[entry], &colours[entry], sizeof(juce::PixelRGB));
-        }
+        const auto packed = packedColours(colours);
+        const auto transparentIndex = reader->getTransparentIndex();
+        // Only frames laid over the one before are kept; one that covers the picture is decoded each time.
+        // The groups gather in storage kept from frame to frame, and the frame's own takes only their size.
+        groupsBeingKept.eights.clear();
+        groupsBeingKept.places.clear();
+        auto* keep = transparentIndex >= 0 ? &groupsBeingKept : nullptr;
         writtenColumns.resize(static_cast<size_t>(area.getHeight()));
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
@@ -418,9 +473,19 @@ bool GifAnimation::layFrameOnPicture(int index)
                 static_cast<size_t>(area.getX() - bounds.getX());
             auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
             writtenColumns[static_cast<size_t>(y - area.getY())] =
-                layRow(line, row, area.getWidth(), reader->getTransparentIndex(), colours, packed);
+                layRow(line, row, area.getWidth(), transparentIndex, colours, packed, keep, area.getX(), y);
         }
-        areaToRepaint.add(coverRows(writtenColumns, area.getX(), area.getY()));
+        const auto repaint = coverRows(writtenColumns, area.getX(), area.getY());
+        areaToRepaint.add(repaint);
+        if (keep != nullptr)
+        {
+            kept.isKnown = true;
+            kept.eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
+            kept.colours = colours;
+            kept.eights.assign(groupsBeingKept.eights.begin(), groupsBeingKept.eights.end());
+            kept.places.assign(groupsBeingKept.places.begin(), groupsBeingKept.places.end());
+            kept.repaint = repaint;
+        }
     }
     else
     {

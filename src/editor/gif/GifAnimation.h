@@ -21,6 +21,19 @@ struct GifFrame
     float height = 0.0f;
 };
 
+// What laying a frame with a transparent colour over the picture writes, kept the first time it is laid: the
+// groups of eight palette indices that are not all transparent, each with its place ((y << 16) | x of its
+// first pixel), the colours they stand for, and the area to repaint.
+struct GifFrameGroups
+{
+    bool isKnown = false;
+    juce::uint64 eightTransparent = 0;
+    std::array<juce::PixelRGB, 256> colours{};
+    std::vector<juce::uint64> eights;
+    std::vector<juce::uint32> places;
+    juce::RectangleList<int> repaint;
+};
+
 // The editor's animated background: the frame counter the editor's timer advances, and at each paint what
 // the counter moved past; the still background when there are no frames. The GIF's bytes are untrusted, and
 // the window opens without decoding it: frames are read only when the counter reaches them.
@@ -78,12 +91,16 @@ private:
     // frame is laid over it as a paint would draw it over the one before, so it always shows what drawing
     // every frame so far would; pictureFrame is the frame it shows (-1: none yet). The shipped file's later
     // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
-    // transparent, so a tick decodes that rectangle, writes the pixels that change and repaints the
-    // rectangle; nothing decoded is kept. Other animations decode the frames each paint draws.
+    // transparent: the first time the counter reaches one, a tick decodes that rectangle, writes the pixels
+    // that change and keeps them in keptGroups (about 50 kB a frame), and from then on writes them from there
+    // without decoding. Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;
     juce::Rectangle<int> pictureBounds;
     int pictureFrame = -1;
+    // One per frame, in file order; shared by the windows that show the embedded file (see load()).
+    std::shared_ptr<std::vector<GifFrameGroups>> keptGroups;
+    GifFrameGroups groupsBeingKept;
     juce::RectangleList<int> areaToRepaint;
     std::vector<juce::Range<int>> writtenColumns; // per row of the frame laid last, kept for its storage
 

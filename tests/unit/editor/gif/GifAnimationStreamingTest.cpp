@@ -178,5 +178,38 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
         }
     }
 }
+// Windows open at the same time share what the first keeps of the frames it reached: the second, opened while
+// the first has played half a cycle, shows every frame as the first does, through a cycle and the wrap.
+TEST(EmbeddedAnimation, AWindowOpenedBesideAnotherShowsTheSameFrames)
+{
+    const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
+    const auto play = [&](GifAnimation& animation, juce::Image& window)
+    {
+        animation.advanceFrame();
+        juce::Graphics g(window);
+        animation.draw(g, wholeWindow.toFloat());
+    };
+    GifAnimation first;
+    first.load();
+    juce::Image firstWindow(juce::Image::RGB, 720, 405, true);
+    for (int tick = 0; tick < 130; ++tick)
+        play(first, firstWindow);
+
+    GifAnimation second;
+    second.load();
+    juce::Image secondWindow(juce::Image::RGB, 720, 405, true);
+    {
+        juce::Graphics g(secondWindow);
+        second.draw(g, wholeWindow.toFloat());
+    }
+    FramesInOrder expected;
+    ASSERT_TRUE(sameRgbPixels(secondWindow, expected.next())) << "frame 0";
+    for (int tick = 1; tick <= 266; ++tick)
+    {
+        play(second, secondWindow);
+        play(first, firstWindow);
+        ASSERT_TRUE(sameRgbPixels(secondWindow, expected.next())) << "tick " << tick;
+    }
+}
 #endif
 } // namespace

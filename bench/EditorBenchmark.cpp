@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include <ctime>
 #include <memory>
 
 // The editor's tick is private; the benchmark drives it as the timer would.
@@ -32,6 +33,14 @@ double heapBytesInUse()
 {
     const auto info = mallinfo2();
     return (double)(info.uordblks + info.hblkhd);
+}
+
+// CPU time of the whole process, every thread's: work handed to another thread is counted too.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
 std::unique_ptr<MoonsiftAudioProcessorEditor> openEditor(MoonsiftAudioProcessor& processor)
@@ -103,11 +112,15 @@ struct PaintedEditor
     juce::Image window;
 };
 
-// At 50 ticks a second, the share of one core they take.
-void reportTickCost(benchmark::State& state, const PaintedEditor& painted)
+// Runs timer ticks for the benchmark's iterations and reports, for ticks at 50 a second, the share of one
+// core they take in percent (the process's CPU time, all threads, over the time the ticks would span).
+void runTicks(benchmark::State& state, PaintedEditor& painted)
 {
-    state.counters["coreShareAt50fps"] = benchmark::Counter(
-        (double)state.iterations() / 50.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto cpuBefore = processCpuSeconds();
+    for (auto _ : state)
+        painted.tickAndPaint();
+    const auto cpuSeconds = processCpuSeconds() - cpuBefore;
+    state.counters["percentOfACoreAt50fps"] = 100.0 * cpuSeconds / ((double)state.iterations() / 50.0);
     state.counters["backgroundFrames"] = EditorInspector::backgroundFrames(*painted.editor);
 }
 
@@ -119,22 +132,34 @@ void BM_EditorTick(benchmark::State& state)
     const auto before = heapBytesInUse();
     painted.playOneCycle();
     state.counters["heapMiBAddedByACycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
-
-    for (auto _ : state)
-        painted.tickAndPaint();
-    reportTickCost(state, painted);
+    runTicks(state, painted);
 }
 BENCHMARK(BM_EditorTick)->Unit(benchmark::kMillisecond);
 
-// The same during the first cycle after opening, when each tick reaches a frame for the first time.
+// The first cycle after the window opens, when each tick reaches its frame for the first time: the shipped
+// animation's 265 ticks, the last of them the wrap back to frame 0. What the cycle leaves held is counted
+// too.
 void BM_EditorTickFirstCycle(benchmark::State& state)
 {
     PaintedEditor painted;
-    for (auto _ : state)
-        painted.tickAndPaint();
-    reportTickCost(state, painted);
+    const auto before = heapBytesInUse();
+    runTicks(state, painted);
+    state.counters["heapMiBAddedByTheCycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_EditorTickFirstCycle)->Unit(benchmark::kMillisecond)->Iterations(264);
+BENCHMARK(BM_EditorTickFirstCycle)->Unit(benchmark::kMillisecond)->Iterations(265);
+
+// The same in a window opened while another (of another plug-in instance) has played a cycle: it shows the
+// frames from what that one kept.
+void BM_EditorTickFirstCycleBesideAnother(benchmark::State& state)
+{
+    PaintedEditor other;
+    other.playOneCycle();
+    PaintedEditor painted;
+    const auto before = heapBytesInUse();
+    runTicks(state, painted);
+    state.counters["heapMiBAddedByTheCycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_EditorTickFirstCycleBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(265);
 
 // One tick followed by a repaint of the whole window, as the host may ask for at any time.
 void BM_PaintWholeWindow(benchmark::State& state)
@@ -146,7 +171,7 @@ void BM_PaintWholeWindow(benchmark::State& state)
         EditorInspector::advance(*painted.editor);
         painted.paint(painted.editor->getLocalBounds());
     }
-    reportTickCost(state, painted);
+    state.counters["backgroundFrames"] = EditorInspector::backgroundFrames(*painted.editor);
 }
 BENCHMARK(BM_PaintWholeWindow)->Unit(benchmark::kMillisecond);
 } // namespace

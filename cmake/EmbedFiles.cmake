@@ -2,8 +2,8 @@
 #
 # Embeds files in a static library as the namespace BinaryData, with the identifiers JUCE's resource
 # generator would give them (MoonBG_png, ThreeJS6_gif, ...) and a <name>Size for each. The bytes go in
-# through the assembler's .incbin instead of a generated C++ array: the 25 MB animation would otherwise be
-# close to 90 MB of source that takes minutes to compile in every clean build.
+# through the assembler's .incbin instead of a generated C++ array: the 6 MB animation would otherwise be
+# about four times as much source, slow to compile in every clean build.
 
 function(moonsift_embed_files target)
     cmake_parse_arguments(PARSE_ARGV 1 EMBED "" "" "FILES")
@@ -85,8 +85,10 @@ function(moonsift_embed_files target)
     configure_file("${assembly}.new" "${assembly}" COPYONLY)
 
     add_library(${target} STATIC "${assembly}")
-    # The assembler's dependency scan does not see .incbin: rebuild when a picture changes.
+    # The assembler's dependency scan does not see .incbin: rebuild when a picture changes. The header holds
+    # each file's size, read here: configure again when one changes.
     set_source_files_properties("${assembly}" PROPERTIES OBJECT_DEPENDS "${EMBED_FILES}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${EMBED_FILES})
     target_include_directories(${target} PUBLIC "${out_dir}")
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON LINKER_LANGUAGE C)
 endfunction()

@@ -10,7 +10,7 @@ packages=(
     libxinerama-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev
     libxsimd-dev
-    libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev libfftw3-dev libgif-dev
     lilv-utils jalv jackd2 ecasound
     liblilv-dev libsuil-dev libgtk-3-dev
     fonts-dejavu-core

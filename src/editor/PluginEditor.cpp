@@ -217,7 +217,7 @@ void MoonsiftAudioProcessorEditor::settingsRestored()
 juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
 {
     backgroundGif.advanceFrame();
-    juce::RectangleList<int> areas(backgroundGif.takeAreaToRepaint(getLocalBounds()));
+    auto areas = backgroundGif.takeAreaToRepaint(getLocalBounds());
 
     // The labels are repainted when what they show has changed since the last tick (with a margin for the
     // edges of their glyphs); the background where the animation says the picture moved or was painted over.

@@ -5,12 +5,14 @@
 
 It walks every block of the file and checks: GIF89a, a 720 x 405 logical screen with a 256-entry
 global colour table and background index 0; one NETSCAPE2.0 extension that loops forever; exactly
-one comment; 265 images, each led by a graphic control extension (delay 4, disposal 0, no
-transparency), each covering the whole screen, none interlaced, all but the first with a 256-entry
-local colour table. It decodes every image's LZW data with its own decoder (codes of at most
-12 bits, clear and end codes, the stream ending exactly at the last pixel), decodes the file with
-Pillow as well and compares the two, and, given the still picture, reports how far frame 0 is
-from it. Exits non-zero on the first violation.
+one comment; 265 images, each led by a graphic control extension with delay 4, none interlaced,
+all but the first with a 256-entry local colour table. The first image covers the whole screen and
+has neither transparency nor a disposal method; every later one lies inside the screen, is left in
+place (disposal 1) and has the transparent index 255, which no colour of any frame uses. It decodes
+every image's LZW data with its own decoder (codes of at most 12 bits, clear and end codes, the
+stream ending exactly at the last pixel), lays each image over the frame before, decodes the file
+with Pillow as well and compares the frames, and, given the still picture, reports how far frame 0
+is from it. Exits non-zero on the first violation.
 """
 
 import argparse
@@ -20,7 +22,7 @@ import sys
 import numpy as np
 from PIL import Image
 
-WIDTH, HEIGHT, FRAMES, DELAY = 720, 405, 265, 4
+WIDTH, HEIGHT, FRAMES, DELAY, TRANSPARENT = 720, 405, 265, 4, 255
 
 
 class Violation(Exception):
@@ -124,11 +126,11 @@ def check(path, frames_to_decode, still_path):
             position += 1
             if label == 0xF9:
                 expect(data[position] == 4, "graphic control extension of size %d" % data[position])
-                flags, delay, _ = struct.unpack_from("<BHB", data, position + 1)
+                flags, delay, transparent = struct.unpack_from("<BHB", data, position + 1)
                 expect(data[position + 5] == 0, "graphic control extension not terminated")
                 position += 6
                 expect(pending_control is None, "two graphic control extensions in a row")
-                pending_control = (flags, delay)
+                pending_control = (flags, delay, transparent)
                 continue
             if label == 0xFF:
                 expect(data[position] == 11, "application extension of odd size")
@@ -145,14 +147,22 @@ def check(path, frames_to_decode, still_path):
             raise Violation("unexpected extension 0x%02X" % label)
         expect(marker == 0x2C, "unexpected block 0x%02X at %d" % (marker, position - 1))
         expect(pending_control is not None, "image %d has no graphic control extension" % images)
-        flags, delay = pending_control
+        flags, delay, transparent = pending_control
         pending_control = None
         expect(delay == DELAY, "image %d has delay %d" % (images, delay))
-        expect(flags & 0x01 == 0, "image %d sets a transparent colour" % images)
-        expect((flags >> 2) & 7 == 0, "image %d has a disposal method" % images)
+        if images == 0:
+            expect(flags & 0x01 == 0, "image 0 sets a transparent colour")
+            expect((flags >> 2) & 7 == 0, "image 0 has a disposal method")
+        else:
+            expect(flags & 0x01 == 1 and transparent == TRANSPARENT,
+                   "image %d does not have the transparent index %d" % (images, TRANSPARENT))
+            expect((flags >> 2) & 7 == 1, "image %d is not left in place" % images)
         left, top, w, h, packed = struct.unpack_from("<HHHHB", data, position)
         position += 9
-        expect((left, top, w, h) == (0, 0, WIDTH, HEIGHT), "image %d is not full-screen" % images)
+        if images == 0:
+            expect((left, top, w, h) == (0, 0, WIDTH, HEIGHT), "image 0 is not full-screen")
+        expect(w > 0 and h > 0 and left + w <= WIDTH and top + h <= HEIGHT,
+               "image %d reaches past the screen" % images)
         expect(packed & 0x40 == 0, "image %d is interlaced" % images)
         has_local = bool(packed & 0x80)
         expect(has_local == (images > 0),
@@ -164,9 +174,17 @@ def check(path, frames_to_decode, still_path):
         min_code_size = data[position]
         stream, position = read_sub_blocks(data, position + 1)
         if images < frames_to_decode:
-            indices, widest = lzw_decode(min_code_size, stream, WIDTH * HEIGHT)
+            indices, widest = lzw_decode(min_code_size, stream, w * h)
             expect(widest <= 12, "codes wider than 12 bits")
-            decoded.append(palette[indices].reshape(HEIGHT, WIDTH, 3))
+            if images == 0:
+                expect(not (indices == TRANSPARENT).any(), "image 0 uses the transparent index")
+                frame = palette[indices].reshape(HEIGHT, WIDTH, 3)
+            else:
+                frame = decoded[-1].copy()
+                indices = indices.reshape(h, w)
+                shown = indices != TRANSPARENT
+                frame[top:top + h, left:left + w][shown] = palette[indices[shown]]
+            decoded.append(frame)
         images += 1
     expect(position == len(data), "%d bytes after the trailer" % (len(data) - position))
     expect(loops == 1, "%d looping extensions" % loops)

@@ -65,15 +65,32 @@ def write_animation(path, frames, region, jobs, log):
     for frame in frames:
         mapped = background.copy()
         mapped[top:bottom, left:right] = palette.map_pixels(frame[top:bottom, left:right], table)
-        indices.append(mapped.tobytes())
+        indices.append(mapped)
+    write_indexed_animation(path, indices, table, jobs, log)
+
+
+def write_indexed_animation(path, indices, table, jobs, log):
+    """Writes the GIF of frames given as palette indices: the first whole, each later one as what
+    changed from the frame before."""
+    assert not any((frame == gif_writer.TRANSPARENT).any() for frame in indices), \
+        "a frame uses the entry kept for transparency"
+    rectangles = [(0, 0, indices[0].shape[1], indices[0].shape[0])]
+    images = [indices[0]]
+    for before, after in zip(indices, indices[1:]):
+        rectangle = gif_writer.changed_rectangle(before, after)
+        rectangles.append(rectangle)
+        images.append(gif_writer.overlay_indices(before, after, rectangle))
     log("compressing")
     with multiprocessing.Pool(jobs) as pool:
-        compressed = pool.map(gif_writer.lzw_compress, indices)
-    height, width = frames[0].shape[:2]
+        compressed = pool.map(gif_writer.lzw_compress, [image.tobytes() for image in images])
+    height, width = indices[0].shape
     with open(path, "wb") as out:
         out.write(gif_writer.header(width, height, table, GIF_COMMENT))
         for k, data in enumerate(compressed):
-            out.write(gif_writer.image_block(width, height, data, None if k == 0 else table))
+            if k == 0:
+                out.write(gif_writer.image_block(rectangles[k], data))
+            else:
+                out.write(gif_writer.image_block(rectangles[k], data, table, gif_writer.TRANSPARENT))
         out.write(gif_writer.TRAILER)
 
 

@@ -1,8 +1,12 @@
 """A small GIF89a writer for the animated background.
 
 It writes exactly the layout the editor's decoder is built for: a 256-colour global table, a
-looping application extension, one comment, and full-screen, non-interlaced images each led by a
-graphic control extension; every image after the first carries its own 256-colour table.
+looping application extension, one comment, and non-interlaced images each led by a graphic
+control extension; every image after the first carries its own 256-colour table. The first image
+covers the whole screen; each later one covers only the rectangle in which its frame differs from
+the one before, and marks the pixels in it that stay as they were with TRANSPARENT, an entry of
+the table no colour uses. A player then decodes a few long runs where the picture stands still
+instead of the whole landscape every frame, and what it shows is the same.
 """
 
 import struct
@@ -12,6 +16,8 @@ import numpy as np
 FRAME_DELAY = 4  # hundredths of a second
 MIN_CODE_SIZE = 8
 MAX_CODE = 4095
+TRANSPARENT = 255
+GAP = 16  # see overlay_indices
 
 
 def lzw_compress(indices):
@@ -85,12 +91,19 @@ def _colour_table(palette):
     return palette.tobytes()
 
 
-def image_block(width, height, compressed, palette=None):
-    """Graphic control extension, image descriptor, optional local table and image data."""
+def image_block(rectangle, compressed, palette=None, transparent=None):
+    """Graphic control extension, image descriptor, optional local table and image data.
+
+    rectangle is (left, top, width, height); with a transparent index the image is laid over the
+    frame before it (disposal 1, leave in place), otherwise it stands alone (no disposal given).
+    """
     block = bytearray(b"\x21\xF9\x04")
-    block += struct.pack("<BHB", 0, FRAME_DELAY, 0)  # disposal 0, no transparency
+    if transparent is None:
+        block += struct.pack("<BHB", 0, FRAME_DELAY, 0)
+    else:
+        block += struct.pack("<BHB", (1 << 2) | 0x01, FRAME_DELAY, transparent)
     block += b"\x00"
-    block += b"\x2C" + struct.pack("<HHHH", 0, 0, width, height)
+    block += b"\x2C" + struct.pack("<HHHH", *rectangle)
     if palette is None:
         block.append(0x00)
     else:
@@ -99,6 +112,33 @@ def image_block(width, height, compressed, palette=None):
     block.append(MIN_CODE_SIZE)
     block += _sub_blocks(compressed)
     return bytes(block)
+
+
+def changed_rectangle(before, after):
+    """The smallest (left, top, width, height) holding every pixel in which two index arrays
+    differ; one pixel at the origin when they are the same."""
+    rows = np.flatnonzero((before != after).any(axis=1))
+    if len(rows) == 0:
+        return 0, 0, 1, 1
+    columns = np.flatnonzero((before != after).any(axis=0))
+    return (int(columns[0]), int(rows[0]), int(columns[-1] - columns[0] + 1),
+            int(rows[-1] - rows[0] + 1))
+
+
+def overlay_indices(before, after, rectangle, gap=GAP):
+    """after's indices inside rectangle, TRANSPARENT where they equal before's, except in stretches of
+    at most gap pixels along a row between two changed pixels: those keep their own indices, which
+    shows the same and leaves fewer, longer runs to decode and lay."""
+    left, top, width, height = rectangle
+    new = after[top:top + height, left:left + width]
+    old = before[top:top + height, left:left + width]
+    changed = new != old
+    # For each pixel, the columns of the nearest changed pixel at or before it and at or after it.
+    columns = np.arange(width)
+    previous = np.maximum.accumulate(np.where(changed, columns, -1), axis=1)
+    following = np.minimum.accumulate(np.where(changed, columns, width)[:, ::-1], axis=1)[:, ::-1]
+    shown = changed | ((previous >= 0) & (following < width) & (following - previous <= gap + 1))
+    return np.where(shown, new, np.uint8(TRANSPARENT))
 
 
 def header(width, height, palette, comment):

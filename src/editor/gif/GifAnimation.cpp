@@ -7,82 +7,165 @@
 
 namespace
 {
-// Unchanged pixels between two changed ones of a row are copied along with them when there are this few:
-// fewer, longer runs.
-constexpr int mergedGap = 8;
+constexpr juce::uint64 lowBits = 0x0101010101010101u;
+constexpr juce::uint64 highBits = 0x8080808080808080u;
 
-// The first element from `from` on, before `to`, where two rows of elements of elementBytes bytes differ
-// (`to` if none). Equal bytes are passed over eight at a time.
-template <size_t elementBytes> int firstDifference(const void* a, const void* b, int from, int to) noexcept
+// Writes eight palette indices over eight pixels of a row, leaving those under the transparent index as they
+// are. Where the frame moves all eight are colours, stored four bytes at a time (packed holds each with a
+// spare fourth byte), each store's fourth byte overwritten by the next pixel and the last stored exactly;
+// only at the edges of runs are the pixels picked one by one.
+void layEight(juce::PixelRGB* line, juce::uint64 eight, juce::uint64 eightTransparent,
+              const std::array<juce::PixelRGB, 256>& colours,
+              const std::array<juce::uint32, 256>& packed) noexcept
 {
-    const auto* first = static_cast<const juce::uint8*>(a);
-    const auto* second = static_cast<const juce::uint8*>(b);
-    auto byte = static_cast<size_t>(from) * elementBytes;
-    const auto end = static_cast<size_t>(to) * elementBytes;
-
-    for (; byte + 8 <= end; byte += 8)
+    static_assert(sizeof(juce::PixelRGB) == 3, "the picture's pixels sit side by side");
+    juce::uint8 indices[8];
+    std::memcpy(indices, &eight, sizeof(indices));
+    // The top bit of each byte that is not the transparent index (the bytes are in memory order).
+    const auto differs = eight ^ eightTransparent;
+    auto opaque = (((differs & ~highBits) + ~highBits) | differs) & highBits;
+    if (opaque == highBits)
     {
-        juce::uint64 left, right;
-        std::memcpy(&left, first + byte, 8);
-        std::memcpy(&right, second + byte, 8);
-        if (left != right)
-            break;
+        auto* bytes = reinterpret_cast<juce::uint8*>(line);
+        for (int i = 0; i < 7; ++i)
+            std::memcpy(bytes + 3 * i, &packed[indices[i]], sizeof(juce::uint32));
+        line[7] = colours[indices[7]];
+        return;
     }
-    for (; byte < end; ++byte)
-        if (first[byte] != second[byte])
-            return static_cast<int>(byte / elementBytes);
-    return to;
+    for (; opaque != 0; opaque &= opaque - 1)
+    {
+        const auto at = __builtin_ctzll(opaque) / 8;
+        line[at] = colours[indices[at]];
+    }
 }
 
-// Calls takeRun(x, length) for each run of a row where `now` differs from `before`, runs closer than
-// mergedGap joined. Within a run the elements are compared one by one without a branch on the outcome: in
-// the knot's area changed and unchanged pixels are mixed too finely for a guess to pay.
-template <size_t elementBytes, typename TakeRun>
-void forEachChangedRun(const void* now, const void* before, int width, TakeRun&& takeRun)
+// Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
+// (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
+// run of the transparent index, passed over, and each other group is kept in `kept` (with its place) when
+// that is given. Returns the columns it wrote in, to within a group of eight.
+juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
+                        const std::array<juce::PixelRGB, 256>& colours,
+                        const std::array<juce::uint32, 256>& packed, GifFrameGroups* kept, int left, int y)
 {
-    const auto* first = static_cast<const juce::uint8*>(now);
-    const auto* second = static_cast<const juce::uint8*>(before);
-    const auto differs = [&](int x)
+    if (transparentIndex < 0)
     {
-        const auto offset = static_cast<size_t>(x) * elementBytes;
-        return std::memcmp(first + offset, second + offset, elementBytes) != 0;
+        for (int x = 0; x < count; ++x)
+            line[x] = colours[row[x]];
+        return {0, count};
+    }
+    const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
+    int first = count;
+    int end = 0;
+    for (int x = 0; x < count; x += 8)
+    {
+        // The last group of a row is filled up with the transparent index.
+        auto eight = eightTransparent;
+        if (x + 8 <= count)
+            std::memcpy(&eight, row + x, sizeof(eight));
+        else
+            std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
+        if (eight == eightTransparent)
+            continue;
+        first = juce::jmin(first, x);
+        end = juce::jmin(x + 8, count);
+        layEight(line + x, eight, eightTransparent, colours, packed);
+        if (kept != nullptr)
+        {
+            kept->eights.push_back(eight);
+            kept->places.push_back(static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(left + x));
+        }
+    }
+    return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
+}
+
+std::array<juce::uint32, 256> packedColours(const std::array<juce::PixelRGB, 256>& colours) noexcept
+{
+    std::array<juce::uint32, 256> packed{};
+    for (size_t entry = 0; entry < colours.size(); ++entry)
+        std::memcpy(&packed[entry], &colours[entry], sizeof(juce::PixelRGB));
+    return packed;
+}
+
+// The area to repaint for the columns written in each row from top on: one rectangle, or two, one above the
+// other, where that covers less. Below the turning knot only its reflection changes, in a narrow strip, and
+// the wordmarks drawn there cost the most to repaint. More rectangles would cost more than they save: the
+// renderer clips each picture it draws to the area line by line, and every narrower part adds to that.
+juce::RectangleList<int> coverRows(const std::vector<juce::Range<int>>& columns, int left, int top)
+{
+    const auto rows = static_cast<int>(columns.size());
+    // The columns from the first row to each row, and from each row to the last.
+    std::vector<juce::Range<int>> above(columns.size() + 1), below(columns.size() + 1);
+    std::vector<int> firstRowAbove(columns.size() + 1, -1), lastRowBelow(columns.size() + 1, -1);
+    for (int row = 0; row < rows; ++row)
+    {
+        const auto& written = columns[static_cast<size_t>(row)];
+        auto& next = above[static_cast<size_t>(row + 1)];
+        next = above[static_cast<size_t>(row)];
+        firstRowAbove[static_cast<size_t>(row + 1)] = firstRowAbove[static_cast<size_t>(row)];
+        if (!written.isEmpty())
+        {
+            next = next.isEmpty() ? written : next.getUnionWith(written);
+            if (firstRowAbove[static_cast<size_t>(row + 1)] < 0)
+                firstRowAbove[static_cast<size_t>(row + 1)] = row;
+        }
+    }
+    for (int row = rows - 1; row >= 0; --row)
+    {
+        const auto& written = columns[static_cast<size_t>(row)];
+        auto& next = below[static_cast<size_t>(row)];
+        next = below[static_cast<size_t>(row + 1)];
+        lastRowBelow[static_cast<size_t>(row)] = lastRowBelow[static_cast<size_t>(row + 1)];
+        if (!written.isEmpty())
+        {
+            next = next.isEmpty() ? written : next.getUnionWith(written);
+            if (lastRowBelow[static_cast<size_t>(row)] < 0)
+                lastRowBelow[static_cast<size_t>(row)] = row;
+        }
+    }
+
+    // The rows [first, split) in one rectangle and [split, last] in the other.
+    const auto rectangle = [&](juce::Range<int> span, int firstRow, int endRow) {
+        return juce::Rectangle<int>(left + span.getStart(), top + firstRow, span.getLength(),
+                                    endRow - firstRow);
     };
-
-    for (auto x = firstDifference<elementBytes>(now, before, 0, width); x < width;)
+    const auto lastRow = lastRowBelow[0];
+    if (lastRow < 0)
+        return {};
+    const auto firstRow = firstRowAbove[static_cast<size_t>(rows)];
+    auto best = juce::RectangleList<int>(rectangle(above[static_cast<size_t>(rows)], firstRow, lastRow + 1));
+    auto bestArea = best.getBounds().getWidth() * best.getBounds().getHeight();
+    for (int split = firstRow + 1; split <= lastRow; ++split)
     {
-        auto lastChanged = x;
-        for (auto next = x + 1; next < width && next - lastChanged <= mergedGap + 1; ++next)
-            lastChanged = differs(next) ? next : lastChanged;
-        takeRun(x, lastChanged - x + 1);
-        x = firstDifference<elementBytes>(now, before, lastChanged + 1, width);
+        const auto& upper = above[static_cast<size_t>(split)];
+        const auto& lower = below[static_cast<size_t>(split)];
+        const auto splitArea =
+            upper.getLength() * (split - firstRow) + lower.getLength() * (lastRow + 1 - split);
+        if (splitArea < bestArea)
+        {
+            bestArea = splitArea;
+            best.clear();
+            best.add(rectangle(upper, firstRow, split));
+            best.add(rectangle(lower, split, lastRow + 1));
+        }
     }
-}
-
-// Writes a run of new pixels into a row of the picture and records it in the change.
-void takeRun(GifFrameChange& change, juce::PixelRGB* row, int x, int y, int length,
-             const juce::PixelRGB* pixels)
-{
-    change.runs.push_back(
-        {static_cast<juce::uint16>(x), static_cast<juce::uint16>(y), static_cast<juce::uint16>(length)});
-    change.pixels.insert(change.pixels.end(), pixels, pixels + length);
-    std::memcpy(row + x, pixels, static_cast<size_t>(length) * sizeof(juce::PixelRGB));
-    change.bounds = change.bounds.getUnion({x, y, length, 1});
-}
-
-juce::PixelRGB opaque(juce::PixelARGB colour) noexcept
-{
-    juce::PixelRGB pixel;
-    pixel.set(colour);
-    return pixel;
+    return best;
 }
 } // namespace
 
 void GifAnimation::load()
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
-    // The embedded file is static data: it is read in place.
+    // The embedded file is static data: it is read in place. What one window keeps of its frames serves every
+    // other window open at the same time (one per plug-in instance, and a host may run many), until the last
+    // of them closes.
     ownBytes.reset();
     loadFromBytes(BinaryData::ThreeJS6_gif, static_cast<std::size_t>(BinaryData::ThreeJS6_gifSize));
+    static std::weak_ptr<std::vector<GifFrameGroups>> embeddedFramesKept;
+    const auto shared = embeddedFramesKept.lock();
+    if (shared != nullptr && keptGroups != nullptr && shared->size() == keptGroups->size())
+        keptGroups = shared;
+    else
+        embeddedFramesKept = keptGroups;
 #endif
 }
 
@@ -101,7 +184,7 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
     holdsPicture = false;
     picture = {};
     pictureFrame = -1;
-    changes.clear();
+    keptGroups.reset();
     checkedFrames = 0;
     input = std::make_unique<juce::MemoryInputStream>(data, numBytes, false);
     auto scanner = std::make_unique<GifFrameReader>();
@@ -110,10 +193,11 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
 
     // The images are found without reading their codes; whether the codes hold up is checked frame by frame
     // as the counter first reaches each (frameExists()), and a frame that does not ends the animation before
-    // it, as a full check here would have. That changes nothing seen as long as every image has the same
-    // size, so that the frames left keep their places; otherwise all are checked now.
+    // it, as a full check here would have. That changes nothing seen as long as the first image is the widest
+    // and the tallest, so that the frames left keep their places however few they are; otherwise all are
+    // checked now.
     backgroundColour = scanner->getBackgroundColour();
-    bool sameSizes = true;
+    bool firstIsLargest = true;
     while (!scanner->hasFinished())
     {
         const auto start = scanner->getResumePoint();
@@ -122,15 +206,13 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
             const auto bounds = scanner->getImageBounds();
             frames.push_back({start, !scanner->getImageHasAlpha(), bounds.getX(), bounds.getY(),
                               bounds.getWidth(), bounds.getHeight()});
-            sameSizes = sameSizes && bounds.getWidth() == frames.front().width &&
-                        bounds.getHeight() == frames.front().height;
+            firstIsLargest = firstIsLargest && bounds.getWidth() <= frames.front().width &&
+                             bounds.getHeight() <= frames.front().height;
         }
     }
     reader = std::move(scanner);
     numFrames = static_cast<int>(frames.size());
-    checkFramesThrough(sameSizes ? 0 : numFrames - 1);
-
-    holdsPicture = !frames.empty();
+    checkFramesThrough(firstIsLargest ? 0 : numFrames - 1);
 
     float maxWidth = 0.0f;
     float maxHeight = 0.0f;
@@ -146,12 +228,11 @@ void GifAnimation::loadFromBytes(const void* data, std::size_t numBytes)
         frame.y /= maxHeight;
         frame.height /= maxHeight;
     }
-    for (int index = 0; index < static_cast<int>(frames.size()); ++index)
-        holdsPicture = holdsPicture && coversEverything(index);
-    picture = {};
-    pictureFrame = -1;
-    changes.assign(holdsPicture ? frames.size() : 0, {});
-    areaToRepaint = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
+    holdsPicture = !frames.empty() && coversEverything(0);
+    if (holdsPicture)
+        keptGroups = std::make_shared<std::vector<GifFrameGroups>>(frames.size());
+    pictureBounds = juce::Rectangle<float>(maxWidth, maxHeight).toNearestInt();
+    areaToRepaint = pictureBounds;
 
     loopStartFrame = 0;
     lastDrawnFrame = -1;
@@ -187,8 +268,6 @@ void GifAnimation::checkFramesThrough(int index) const
 void GifAnimation::endFramesAt(int index) const
 {
     frames.resize(static_cast<std::size_t>(index));
-    if (changes.size() > frames.size())
-        changes.resize(frames.size());
     numFrames = index;
 }
 
@@ -227,8 +306,7 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
 
     if (holdsPicture)
     {
-        // Every frame covers the whole picture opaquely: the frames before the current one would leave no
-        // trace, and the held picture is the current frame.
+        // The held picture is what drawing every frame up to the current one leaves.
         if (lastDrawnFrame == currentFrame)
         {
             noteAreaPaintedOver(g.getClipBounds());
@@ -237,7 +315,18 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
         if (lastDrawnFrame > currentFrame)
             g.fillAll(backgroundColour);
         movePictureTo(currentFrame);
-        g.drawImage(picture, {areaWidth, areaHeight}, juce::RectanglePlacement::stretchToFit, false);
+        const bool atItsOwnSize = area.withZeroOrigin() == picture.getBounds().toFloat();
+        if (atItsOwnSize)
+        {
+            // Only the part within the clip: the renderer intersects the whole area of an image it draws
+            // with the clip, line by line.
+            const auto shown = g.getClipBounds().getIntersection(picture.getBounds());
+            g.drawImageAt(picture.getClippedImage(shown), shown.getX(), shown.getY());
+        }
+        else
+        {
+            g.drawImage(picture, {areaWidth, areaHeight}, juce::RectanglePlacement::stretchToFit, false);
+        }
         lastDrawnFrame = currentFrame;
         return;
     }
@@ -295,10 +384,10 @@ void GifAnimation::drawFrame(juce::Graphics& g, int index, float areaWidth, floa
     g.drawImage(reader->getImage(), target, juce::RectanglePlacement::stretchToFit, false);
 }
 
-juce::Rectangle<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeArea)
+juce::RectangleList<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeArea)
 {
-    const auto area = areaToRepaint;
-    areaToRepaint = {};
+    juce::RectangleList<int> area;
+    area.swapWith(areaToRepaint);
     const bool drawnAtItsOwnSize = picture.isValid() && wholeArea == picture.getBounds();
     if (!holdsPicture || !drawnAtItsOwnSize)
         return wholeArea;
@@ -307,7 +396,7 @@ juce::Rectangle<int> GifAnimation::takeAreaToRepaint(juce::Rectangle<int> wholeA
 
 void GifAnimation::noteAreaPaintedOver(juce::Rectangle<int> area)
 {
-    areaToRepaint = areaToRepaint.getUnion(area);
+    areaToRepaint.add(area);
 }
 
 bool GifAnimation::movePictureTo(int index)
@@ -315,119 +404,99 @@ bool GifAnimation::movePictureTo(int index)
     if (pictureFrame == index)
         return true;
 
-    const int following = pictureFrame + 1 < numFrames ? pictureFrame + 1 : loopStartFrame;
-    const bool isNextFrame = pictureFrame >= 0 && following == index;
-    auto& change = changes[static_cast<std::size_t>(index)];
-    if (isNextFrame && change.isKnown)
+    // The picture moves on from the frame it shows, or, when the counter went back (the wrap), starts over
+    // from the last frame up to index that covers all of it (frame 0 at the latest).
+    auto first = pictureFrame + 1;
+    if (pictureFrame < 0 || index < first)
     {
-        applyChange(change);
-        areaToRepaint = areaToRepaint.getUnion(change.bounds);
+        first = index;
+        while (first > 0 && !coversEverything(first))
+            --first;
+    }
+    for (auto frame = first; frame <= index; ++frame)
+        if (!layFrameOnPicture(frame))
+            return false;
+    return true;
+}
+
+bool GifAnimation::layFrameOnPicture(int index)
+{
+    if (!picture.isValid())
+        // A software image holds RGB pixels side by side on every platform.
+        picture = juce::Image(juce::Image::RGB, pictureBounds.getWidth(), pictureBounds.getHeight(), true,
+                              juce::SoftwareImageType());
+
+    auto& kept = (*keptGroups)[static_cast<std::size_t>(index)];
+    if (kept.isKnown)
+    {
+        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+        const auto packed = packedColours(kept.colours);
+        for (size_t group = 0; group < kept.eights.size(); ++group)
+        {
+            const auto place = kept.places[group];
+            auto* line = reinterpret_cast<juce::PixelRGB*>(
+                target.getPixelPointer(static_cast<int>(place & 0xffff), static_cast<int>(place >> 16)));
+            layEight(line, kept.eights[group], kept.eightTransparent, kept.colours, packed);
+        }
+        areaToRepaint.add(kept.repaint);
         pictureFrame = index;
         return true;
     }
-    return decodeIntoPicture(index, isNextFrame);
-}
 
-bool GifAnimation::decodeIntoPicture(int index, bool keepChange)
-{
-    // Every frame was checked before the counter reached it, so it decodes now. Frames that fill
-    // every pixel row after row are compared with the picture as palette indices, eight at a time, where the
-    // palette is the same as the picture's; colours are looked up only for the pixels that changed.
+    // Every frame was checked before the counter reached it, so it decodes now.
     const auto& frame = frames[static_cast<std::size_t>(index)];
     if (!reader->resumeFrom(frame.start) || !reader->readNextFrameIndices())
         return false;
 
-    const auto size = reader->getImageBounds().toNearestInt();
-    const auto width = size.getWidth();
-    const auto height = size.getHeight();
-    const auto pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (!picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+    const auto bounds = reader->getImageBounds().toNearestInt();
+    const auto area = bounds.getIntersection(picture.getBounds());
+    const auto pixelCount = static_cast<size_t>(bounds.getWidth()) * static_cast<size_t>(bounds.getHeight());
+    if (!reader->getImageIsInterlaced() && reader->getDecodedPixelCount() == pixelCount)
     {
-        // A software image holds RGB pixels side by side on every platform, so changes are plain copies.
-        picture = juce::Image(juce::Image::RGB, width, height, true, juce::SoftwareImageType());
-        pictureIndices.clear();
-        keepChange = false;
-    }
-
-    GifFrameChange change;
-    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
-    const auto targetRow = [&](int y) { return reinterpret_cast<juce::PixelRGB*>(target.getLinePointer(y)); };
-
-    const bool rowAfterRow = !reader->getImageIsInterlaced() && reader->getDecodedPixelCount() == pixelCount;
-    if (rowAfterRow)
-    {
-        const auto* indices = reader->getIndices();
-        const auto& palette = reader->getPalette();
-        const bool samePalette = pictureIndices.size() == pixelCount &&
-                                 std::memcmp(palette.data(), picturePalette.data(), sizeof(palette)) == 0;
-        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y)
+        const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
+        std::array<juce::PixelRGB, 256> colours;
+        for (size_t entry = 0; entry < colours.size(); ++entry)
+            colours[entry].set(reader->getPalette()[entry]);
+        const auto packed = packedColours(colours);
+        const auto transparentIndex = reader->getTransparentIndex();
+        // Only frames laid over the one before are kept; one that covers the picture is decoded each time.
+        // The groups gather in storage kept from frame to frame, and the frame's own takes only their size.
+        groupsBeingKept.eights.clear();
+        groupsBeingKept.places.clear();
+        auto* keep = transparentIndex >= 0 ? &groupsBeingKept : nullptr;
+        writtenColumns.resize(static_cast<size_t>(area.getHeight()));
+        for (int y = area.getY(); y < area.getBottom(); ++y)
         {
-            const auto* rowIndices = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
-            auto* row = targetRow(y);
-            if (samePalette)
-            {
-                const auto* before =
-                    pictureIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-                forEachChangedRun<1>(rowIndices, before, width,
-                                     [&](int x, int length)
-                                     {
-                                         for (int i = 0; i < length; ++i)
-                                             colours[static_cast<size_t>(i)] =
-                                                 opaque(palette[rowIndices[x + i]]);
-                                         takeRun(change, row, x, y, length, colours.data());
-                                     });
-            }
-            else
-            {
-                for (int x = 0; x < width; ++x)
-                    colours[static_cast<size_t>(x)] = opaque(palette[rowIndices[x]]);
-                forEachChangedRun<sizeof(juce::PixelRGB)>(
-                    colours.data(), row, width,
-                    [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
-            }
+            const auto* row =
+                reader->getIndices() +
+                static_cast<size_t>(y - bounds.getY()) * static_cast<size_t>(bounds.getWidth()) +
+                static_cast<size_t>(area.getX() - bounds.getX());
+            auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
+            writtenColumns[static_cast<size_t>(y - area.getY())] =
+                layRow(line, row, area.getWidth(), transparentIndex, colours, packed, keep, area.getX(), y);
         }
-        pictureIndices.assign(indices, indices + pixelCount);
-        picturePalette = palette;
+        const auto repaint = coverRows(writtenColumns, area.getX(), area.getY());
+        areaToRepaint.add(repaint);
+        if (keep != nullptr)
+        {
+            kept.isKnown = true;
+            kept.eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
+            kept.colours = colours;
+            kept.eights.assign(groupsBeingKept.eights.begin(), groupsBeingKept.eights.end());
+            kept.places.assign(groupsBeingKept.places.begin(), groupsBeingKept.places.end());
+            kept.repaint = repaint;
+        }
     }
     else
     {
-        // Interlaced or cut short: the reader paints the frame, and the picture takes its pixels.
-        pictureIndices.clear();
+        // Interlaced or cut short: the reader paints the frame, and it is drawn as a paint would draw it.
         if (!reader->resumeFrom(frame.start) || !reader->readNextFrame())
             return false;
-        const juce::Image::BitmapData source(reader->getImage(), juce::Image::BitmapData::readOnly);
-        std::vector<juce::PixelRGB> colours(static_cast<size_t>(width));
-        for (int y = 0; y < height; ++y)
-        {
-            for (int x = 0; x < width; ++x)
-                colours[static_cast<size_t>(x)] = opaque(source.getPixelColour(x, y).getPixelARGB());
-            auto* row = targetRow(y);
-            forEachChangedRun<sizeof(juce::PixelRGB)>(
-                colours.data(), row, width,
-                [&](int x, int length) { takeRun(change, row, x, y, length, colours.data() + x); });
-        }
+        juce::Graphics g(picture);
+        g.drawImageAt(reader->getImage(), bounds.getX(), bounds.getY());
+        areaToRepaint.add(area);
     }
 
-    areaToRepaint = areaToRepaint.getUnion(keepChange ? change.bounds : picture.getBounds());
-    if (keepChange)
-    {
-        change.isKnown = true;
-        change.runs.shrink_to_fit();
-        change.pixels.shrink_to_fit();
-        changes[static_cast<std::size_t>(index)] = std::move(change);
-    }
     pictureFrame = index;
     return true;
-}
-
-void GifAnimation::applyChange(const GifFrameChange& change)
-{
-    const juce::Image::BitmapData target(picture, juce::Image::BitmapData::writeOnly);
-    const auto* pixels = change.pixels.data();
-    for (const auto& run : change.runs)
-    {
-        std::memcpy(target.getPixelPointer(run.x, run.y), pixels, run.length * sizeof(juce::PixelRGB));
-        pixels += run.length;
-    }
 }

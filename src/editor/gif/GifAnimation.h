@@ -21,21 +21,17 @@ struct GifFrame
     float height = 0.0f;
 };
 
-// The pixels in which one frame differs from the frame before it (for frame 0, from the last frame): runs
-// along rows, each with its pixels in the order they are written.
-struct GifFrameChange
+// What laying a frame with a transparent colour over the picture writes, kept the first time it is laid: the
+// groups of eight palette indices that are not all transparent, each with its place ((y << 16) | x of its
+// first pixel), the colours they stand for, and the area to repaint.
+struct GifFrameGroups
 {
-    struct Run
-    {
-        juce::uint16 x = 0;
-        juce::uint16 y = 0;
-        juce::uint16 length = 0;
-    };
-
     bool isKnown = false;
-    juce::Rectangle<int> bounds;
-    std::vector<Run> runs;
-    std::vector<juce::PixelRGB> pixels;
+    juce::uint64 eightTransparent = 0;
+    std::array<juce::PixelRGB, 256> colours{};
+    std::vector<juce::uint64> eights;
+    std::vector<juce::uint32> places;
+    juce::RectangleList<int> repaint;
 };
 
 // The editor's animated background: the frame counter the editor's timer advances, and at each paint what
@@ -60,7 +56,7 @@ public:
     // Where, within an area drawn at the whole area's size, the picture may differ from what the paints
     // since the last call left on the screen: what the counter's moves changed, and what paints that drew no
     // frame (or painted over the frame, see noteAreaPaintedOver()) left without it. Forgets that area.
-    juce::Rectangle<int> takeAreaToRepaint(juce::Rectangle<int> wholeArea);
+    juce::RectangleList<int> takeAreaToRepaint(juce::Rectangle<int> wholeArea);
     // Tells the animation that a paint covered this area with something other than the current frame.
     void noteAreaPaintedOver(juce::Rectangle<int> area);
 
@@ -80,10 +76,9 @@ private:
     void endFramesAt(int index) const;
     bool coversEverything(int index) const noexcept;
     void drawFrame(juce::Graphics& g, int index, float areaWidth, float areaHeight);
-    // Both return false when the frame does not decode.
+    // Both return false when a frame does not decode.
     bool movePictureTo(int index);
-    bool decodeIntoPicture(int index, bool keepChange);
-    void applyChange(const GifFrameChange& change);
+    bool layFrameOnPicture(int index);
 
     juce::MemoryBlock ownBytes;
     std::unique_ptr<juce::MemoryInputStream> input;
@@ -92,19 +87,22 @@ private:
     mutable std::vector<GifFrame> frames;
     juce::Colour backgroundColour;
 
-    // The held picture, for animations whose frames all cover it opaquely (the shipped one); pictureFrame is
-    // the frame it shows (-1: none yet). The first time the counter reaches a frame, what it changes from the
-    // frame before is kept in changes; from then on reaching it only writes those pixels. The knot turns in
-    // the middle of a still scene, so that is a few percent of the picture, and all a tick needs to repaint.
-    // Other animations decode the frames each paint draws.
+    // The held picture, for animations whose first frame covers it opaquely (the shipped one): each later
+    // frame is laid over it as a paint would draw it over the one before, so it always shows what drawing
+    // every frame so far would; pictureFrame is the frame it shows (-1: none yet). The shipped file's later
+    // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
+    // transparent: the first time the counter reaches one, a tick decodes that rectangle, writes the pixels
+    // that change and keeps them in keptGroups (about 50 kB a frame), and from then on writes them from there
+    // without decoding. Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;
+    juce::Rectangle<int> pictureBounds;
     int pictureFrame = -1;
-    mutable std::vector<GifFrameChange> changes; // one per frame, in file order
-    // The picture's palette indices and their colours, when it was decoded from them row after row.
-    std::vector<juce::uint8> pictureIndices;
-    std::array<juce::PixelARGB, 256> picturePalette{};
-    juce::Rectangle<int> areaToRepaint;
+    // One per frame, in file order; shared by the windows that show the embedded file (see load()).
+    std::shared_ptr<std::vector<GifFrameGroups>> keptGroups;
+    GifFrameGroups groupsBeingKept;
+    juce::RectangleList<int> areaToRepaint;
+    std::vector<juce::Range<int>> writtenColumns; // per row of the frame laid last, kept for its storage
 
     int currentFrame = 0;
     int lastDrawnFrame = 0;

@@ -62,10 +62,10 @@ constexpr size_t rootArea = 256;
 // Zero bytes after the last code byte, so that a code is always read with one 8-byte load.
 constexpr size_t codePadding = 8;
 
-// Copies count indices from earlier output. Strings of up to 8 are moved as one load and one store, of up
-// to 16 as two loads and two stores, the loads first: the source ends before the destination begins, so what
-// it reads past its own end (perhaps the destination itself) is never used, and what it writes past count is
-// overwritten by the next string.
+// Copies count indices from earlier output. Strings of up to 8 are moved as one load and one store, longer
+// ones 16 at a time, each chunk's loads before its stores: the source ends before the destination begins, so
+// what a chunk reads past the source's end (perhaps the destination itself) lands only past count, and what
+// it writes past count is overwritten by the next string.
 void copyString(juce::uint8* destination, const juce::uint8* source, size_t count) noexcept
 {
     if (count <= 8)
@@ -75,16 +75,14 @@ void copyString(juce::uint8* destination, const juce::uint8* source, size_t coun
         std::memcpy(destination, &low, 8);
         return;
     }
-    if (count <= copyOverrun)
+    for (size_t done = 0; done < count; done += copyOverrun)
     {
         juce::uint64 low, high;
-        std::memcpy(&low, source, 8);
-        std::memcpy(&high, source + 8, 8);
-        std::memcpy(destination, &low, 8);
-        std::memcpy(destination + 8, &high, 8);
-        return;
+        std::memcpy(&low, source + done, 8);
+        std::memcpy(&high, source + done + 8, 8);
+        std::memcpy(destination + done, &low, 8);
+        std::memcpy(destination + done + 8, &high, 8);
     }
-    std::memmove(destination, source, count);
 }
 
 // The code of codeSize bits at bit, read with one unaligned 8-byte load (the padding past the codes allows

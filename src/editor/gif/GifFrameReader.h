@@ -60,6 +60,8 @@ public:
     // Whether the last image read or checked has a transparent colour (and so decodes to ARGB).
     bool getImageHasAlpha() const noexcept { return imageHasAlpha; }
     bool getImageIsInterlaced() const noexcept { return imageIsInterlaced; }
+    // The palette index that stands for a transparent pixel, or -1 when there is none.
+    int getTransparentIndex() const noexcept { return imageHasAlpha ? transparentIndex : -1; }
     const juce::uint8* getIndices() const noexcept;
     size_t getDecodedPixelCount() const noexcept { return decodedPixelCount; }
     const std::array<juce::PixelARGB, 256>& getPalette() const noexcept { return palette; }

@@ -140,14 +140,18 @@ struct GifStructure
     int globalTableEntries = 0;
     int backgroundIndex = -1;
     int images = 0;
-    int fullScreenImages = 0;
+    bool firstImageIsFullScreen = false;
+    int imagesInsideTheScreen = 0;
     int interlacedImages = 0;
     bool firstImageHasLocalTable = false;
     int laterImagesWith256EntryLocalTable = 0;
     int imagesAfterAGraphicControl = 0;
     int graphicControls = 0;
     int graphicControlsWithDelay4 = 0;
-    int graphicControlsWithTransparencyOrDisposal = 0;
+    // Neither transparency nor a disposal method: the image stands on its own.
+    bool firstImageStandsAlone = false;
+    // Left in place (disposal 1) with the transparent index 255: the image is laid over the one before.
+    int laterImagesLaidOverTheOneBefore = 0;
     int loopForeverExtensions = 0;
     int otherApplicationExtensions = 0;
     int comments = 0;
@@ -174,6 +178,8 @@ public:
         take(static_cast<size_t>(gif.globalTableEntries) * 3);
 
         bool graphicControlPending = false;
+        int pendingFlags = -1;
+        int pendingTransparentIndex = -1;
         while (position < end)
         {
             const auto introducer = *take(1);
@@ -192,8 +198,8 @@ public:
                     graphicControlPending = true;
                     if ((first[1] | first[2] << 8) == 4)
                         ++gif.graphicControlsWithDelay4;
-                    if ((first[0] & 0x1d) != 0)
-                        ++gif.graphicControlsWithTransparencyOrDisposal;
+                    pendingFlags = static_cast<juce::uint8>(first[0]);
+                    pendingTransparentIndex = static_cast<juce::uint8>(first[3]);
                 }
                 else if (label == 0xff)
                 {
@@ -226,8 +232,16 @@ public:
                 gif.firstImageHasLocalTable = hasLocalTable;
             else if (localEntries == 256)
                 ++gif.laterImagesWith256EntryLocalTable;
-            if (left == 0 && top == 0 && width == gif.width && height == gif.height)
-                ++gif.fullScreenImages;
+            if (gif.images == 0)
+                gif.firstImageIsFullScreen =
+                    left == 0 && top == 0 && width == gif.width && height == gif.height;
+            if (width > 0 && height > 0 && left + width <= gif.width && top + height <= gif.height)
+                ++gif.imagesInsideTheScreen;
+            if (gif.images == 0)
+                gif.firstImageStandsAlone = graphicControlPending && pendingFlags == 0;
+            else if (graphicControlPending && pendingFlags == ((1 << 2) | 1) &&
+                     pendingTransparentIndex == 255)
+                ++gif.laterImagesLaidOverTheOneBefore;
             if ((descriptor[8] & 0x40) != 0)
                 ++gif.interlacedImages;
             if (graphicControlPending)
@@ -282,14 +296,16 @@ TEST(EmbeddedAnimation, HasTheStructureTheEditorExpects)
     EXPECT_EQ(gif.globalTableEntries, 256);
     EXPECT_EQ(gif.backgroundIndex, 0);
     EXPECT_EQ(gif.images, 265);
-    EXPECT_EQ(gif.fullScreenImages, 265);
+    EXPECT_TRUE(gif.firstImageIsFullScreen);
+    EXPECT_EQ(gif.imagesInsideTheScreen, 265);
     EXPECT_EQ(gif.interlacedImages, 0);
     EXPECT_FALSE(gif.firstImageHasLocalTable);
     EXPECT_EQ(gif.laterImagesWith256EntryLocalTable, 264);
     EXPECT_EQ(gif.graphicControls, 265);
     EXPECT_EQ(gif.imagesAfterAGraphicControl, 265);
     EXPECT_EQ(gif.graphicControlsWithDelay4, 265);
-    EXPECT_EQ(gif.graphicControlsWithTransparencyOrDisposal, 0);
+    EXPECT_TRUE(gif.firstImageStandsAlone);
+    EXPECT_EQ(gif.laterImagesLaidOverTheOneBefore, 264);
     EXPECT_EQ(gif.loopForeverExtensions, 1);
     EXPECT_EQ(gif.otherApplicationExtensions, 0);
     EXPECT_EQ(gif.comments, 1);
@@ -314,14 +330,21 @@ TEST(EmbeddedAnimation, FirstFrameDecodesAsJucesOwnDecoderSeesIt)
                 << x << ", " << y;
 }
 
-TEST(EmbeddedAnimation, LoadsAs265FramesCoveringTheWholeWindow)
+// The first frame covers the window; each later one holds only the part of it that moves (the knot and its
+// reflection), well inside the window.
+TEST(EmbeddedAnimation, LoadsAs265FramesTheFirstCoveringTheWholeWindow)
 {
     GifAnimation animation;
     animation.load();
 
     ASSERT_EQ(animation.getNumFrames(), 265);
-    for (int frame = 0; frame < 265; ++frame)
-        EXPECT_EQ(animation.getFrameBounds(frame), juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f)) << frame;
+    EXPECT_EQ(animation.getFrameBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f));
+    for (int frame = 1; frame < 265; ++frame)
+    {
+        const auto bounds = animation.getFrameBounds(frame);
+        EXPECT_TRUE(juce::Rectangle<float>(0.0f, 0.0f, 1.0f, 1.0f).contains(bounds)) << frame;
+        EXPECT_LT(bounds.getWidth() * bounds.getHeight(), 0.5f) << frame;
+    }
     EXPECT_EQ(animation.getCurrentFrame(), 0);
     EXPECT_EQ(animation.getLastDrawnFrame(), -1);
     EXPECT_EQ(animation.getLoopStartFrame(), 0);

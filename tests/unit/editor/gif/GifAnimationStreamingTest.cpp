@@ -15,20 +15,52 @@
 namespace
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
-// The frames wanted, decoded one after the other from the start of the file as a player holding them all
-// would have them.
+// The frames of the embedded file one after the other, over and over, as a player holding them all would show
+// them tick after tick: each image drawn at its place over the picture the ones before it left, which the
+// first image of each cycle covers whole.
+class FramesInOrder
+{
+public:
+    FramesInOrder() { restart(); }
+
+    const juce::Image& next()
+    {
+        if (!reader.readNextFrame())
+        {
+            restart();
+            reader.readNextFrame();
+        }
+        juce::Graphics g(shown);
+        const auto bounds = reader.getImageBounds().toNearestInt();
+        g.drawImageAt(reader.getImage(), bounds.getX(), bounds.getY());
+        return shown;
+    }
+
+private:
+    void restart()
+    {
+        input = std::make_unique<juce::MemoryInputStream>(
+            BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize), false);
+        reader.open(*input);
+    }
+
+    std::unique_ptr<juce::MemoryInputStream> input;
+    GifFrameReader reader;
+    juce::Image shown{juce::Image::RGB, 720, 405, true};
+};
+
+// The frames wanted, as a player holding them all would show them.
 std::map<int, juce::Image> decodeUpFront(const std::vector<int>& wanted)
 {
-    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
-                                  false);
-    GifFrameReader reader;
+    FramesInOrder frames;
     std::map<int, juce::Image> images;
-    if (!reader.open(input))
-        return images;
-    for (int index = 0; reader.readNextFrame(); ++index)
-        for (const auto frame : wanted)
-            if (frame == index)
-                images[index] = reader.getImage().createCopy();
+    for (int index = 0; index < 265; ++index)
+    {
+        const auto& frame = frames.next();
+        for (const auto want : wanted)
+            if (want == index)
+                images[index] = frame.createCopy();
+    }
     return images;
 }
 
@@ -89,35 +121,6 @@ bool sameRgbPixels(const juce::Image& a, const juce::Image& b)
     return true;
 }
 
-// The frames of the embedded file one after the other, over and over, as a player holding them all would show
-// them tick after tick.
-class FramesInOrder
-{
-public:
-    FramesInOrder() { restart(); }
-
-    const juce::Image& next()
-    {
-        if (!reader.readNextFrame())
-        {
-            restart();
-            reader.readNextFrame();
-        }
-        return reader.getImage();
-    }
-
-private:
-    void restart()
-    {
-        input = std::make_unique<juce::MemoryInputStream>(
-            BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize), false);
-        reader.open(*input);
-    }
-
-    std::unique_ptr<juce::MemoryInputStream> input;
-    GifFrameReader reader;
-};
-
 // The window as the editor leaves it when each tick repaints only the area the animation names: the same
 // picture as repainting all of it, tick after tick, through two cycles, also after paints that left the
 // frame out or covered it.
@@ -128,7 +131,7 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
     const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
     juce::Image window(juce::Image::RGB, 720, 405, true);
     // The editor fills its window black, then draws the background, at every paint.
-    const auto paint = [&](juce::Rectangle<int> area)
+    const auto paint = [&](const juce::RectangleList<int>& area)
     {
         juce::Graphics g(window);
         if (!g.reduceClipRegion(area))
@@ -146,13 +149,18 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
     {
         animation.advanceFrame();
         const auto area = animation.takeAreaToRepaint(wholeWindow);
-        // Once every frame has been reached, a tick after an ordinary paint repaints the turning knot only.
+        // A tick after an ordinary paint repaints the turning knot only, in the first cycle too; the first
+        // tick also repaints what the first paint laid, and the wrap lays the first frame, which covers the
+        // window, whole.
         const bool afterExtraPaint = tick % 100 == 8 || tick % 100 == 52;
-        if (tick > 265 && !afterExtraPaint)
+        const bool wraps = tick % 265 == 0;
+        if (tick > 1 && !afterExtraPaint && !wraps)
         {
-            EXPECT_LT(area.getWidth() * area.getHeight(),
-                      wholeWindow.getWidth() * wholeWindow.getHeight() / 2)
-                << "tick " << tick << " repaints " << area.toString();
+            int pixels = 0;
+            for (const auto& part : area)
+                pixels += part.getWidth() * part.getHeight();
+            EXPECT_LT(pixels, wholeWindow.getWidth() * wholeWindow.getHeight() / 2)
+                << "tick " << tick << " repaints " << area.getBounds().toString();
         }
         paint(area);
         ASSERT_TRUE(sameRgbPixels(window, expected.next())) << "tick " << tick << ", frame " << tick % 265;
@@ -168,6 +176,39 @@ TEST(EmbeddedAnimation, RepaintingOnlyTheAreaEachTickNamesKeepsTheWholeWindowOnI
             g.fillAll(juce::Colours::red);
             animation.noteAreaPaintedOver(knob);
         }
+    }
+}
+// Windows open at the same time share what the first keeps of the frames it reached: the second, opened while
+// the first has played half a cycle, shows every frame as the first does, through a cycle and the wrap.
+TEST(EmbeddedAnimation, AWindowOpenedBesideAnotherShowsTheSameFrames)
+{
+    const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
+    const auto play = [&](GifAnimation& animation, juce::Image& window)
+    {
+        animation.advanceFrame();
+        juce::Graphics g(window);
+        animation.draw(g, wholeWindow.toFloat());
+    };
+    GifAnimation first;
+    first.load();
+    juce::Image firstWindow(juce::Image::RGB, 720, 405, true);
+    for (int tick = 0; tick < 130; ++tick)
+        play(first, firstWindow);
+
+    GifAnimation second;
+    second.load();
+    juce::Image secondWindow(juce::Image::RGB, 720, 405, true);
+    {
+        juce::Graphics g(secondWindow);
+        second.draw(g, wholeWindow.toFloat());
+    }
+    FramesInOrder expected;
+    ASSERT_TRUE(sameRgbPixels(secondWindow, expected.next())) << "frame 0";
+    for (int tick = 1; tick <= 266; ++tick)
+    {
+        play(second, secondWindow);
+        play(first, firstWindow);
+        ASSERT_TRUE(sameRgbPixels(secondWindow, expected.next())) << "tick " << tick;
     }
 }
 #endif

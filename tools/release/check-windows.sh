@@ -8,6 +8,7 @@
 # Usage: tools/release/check-windows.sh OUT_DIR WINDOWS_BUILD_DIR
 #        (OUT_DIR written by tools/release/windows.sh from WINDOWS_BUILD_DIR)
 set -euo pipefail
+export LC_ALL=C
 
 if (($# != 2)); then
     echo "usage: $0 OUT_DIR WINDOWS_BUILD_DIR" >&2
@@ -18,14 +19,19 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 out_dir=$(cd "$1" && pwd)
 build_dir=$(cd "$2" && pwd)
 release_info="$build_dir/release/windows-release.txt"
+if [[ ! -f $release_info ]]; then
+    echo "FAIL no $release_info: cross-build the module with tools/windows/build-module.sh" >&2
+    exit 1
+fi
 value() { sed -n "s/^$1=//p" "$release_info"; }
-product=$(value product)
-vendor=$(value vendor)
-version=$(value version)
+# What users must see, written out apart from the build's identity settings; the version is VERSION's.
+product=Moonsift
+vendor=Crowfen
+version=$(head -n 1 "$repo/VERSION")
+installer="$out_dir/$product-$version-Windows-x64-Setup.exe"
+zip_file="$out_dir/$product-$version-Windows-x64.zip"
 bundle=$(value bundle)
 bundle_name=$(basename "$bundle")
-installer="$out_dir/$(value installer)"
-zip_file="$out_dir/$(value zip)"
 check_host="$build_dir/check/moonsift_vst3_check.exe"
 
 failures=0
@@ -103,11 +109,40 @@ uninstall() {
     headless_wine_wait
 }
 
+install_silently() {
+    headless_wine "$installer" /S || fail_now "the silent install exited with $?"
+    headless_wine_wait
+}
+
+with_parents() {
+    local path=$1
+    while [[ $path != . ]]; do
+        echo "$path"
+        path=$(dirname "$path")
+    done
+}
+
+# What an install may add to the prefix: the built bundle's files in the VST3 folder, the uninstaller
+# the entry names, and the folders they need.
+expected_additions() {
+    local before=$1 uninstaller
+    uninstaller=$(registry_value UninstallString)
+    uninstaller=${uninstaller//\"/}
+    uninstaller="./${uninstaller#C:\\}"
+    {
+        with_parents "./Program Files/Common Files/VST3"
+        (cd "$(dirname "$bundle")" && find "$bundle_name") | sed 's|^|./Program Files/Common Files/VST3/|'
+        with_parents "${uninstaller//\\//}"
+    } | sort -u | comm -23 - <(echo "$before")
+}
+
 install_and_uninstall() {
     local before
     before=$(prefix_files)
-    headless_wine "$installer" /S || fail_now "the silent install exited with $?"
-    headless_wine_wait
+    install_silently
+    expect "the install adds the bundle and its uninstaller, and nothing else" \
+        diff <(expected_additions "$before") <(comm -13 <(echo "$before") <(prefix_files))
+    expect "the install removes nothing" test -z "$(comm -23 <(echo "$before") <(prefix_files))"
     expect "the bundle is in the common VST3 folder, as built" diff -r "$bundle" "$vst3_folder/$bundle_name"
     expect "the Add/Remove entry names $product" test "$(registry_value DisplayName)" = "$product"
     expect "the Add/Remove entry names $vendor" test "$(registry_value Publisher)" = "$vendor"
@@ -134,12 +169,18 @@ renders_from_installed_bundle() {
     ((status == 0)) || cat "$scratch/installed-check.log"
 }
 
+reinstall_over_an_earlier_bundle() {
+    echo "left by an earlier version" >"$vst3_folder/$bundle_name/Contents/earlier.txt"
+    install_silently
+    expect "installing again replaces the earlier bundle whole" diff -r "$bundle" "$vst3_folder/$bundle_name"
+}
+
 echo "-- on a machine with no VST3 folder yet"
 install_and_uninstall renders_from_installed_bundle
-echo "-- beside another plug-in"
+echo "-- beside another plug-in, installed twice"
 mkdir -p "$vst3_folder/Other.vst3/Contents/x86_64-win"
 echo "another maker's module" >"$vst3_folder/Other.vst3/Contents/x86_64-win/Other.vst3"
-install_and_uninstall true
+install_and_uninstall reinstall_over_an_earlier_bundle
 expect "the other plug-in is untouched" grep -qx "another maker's module" "$vst3_folder/Other.vst3/Contents/x86_64-win/Other.vst3"
 
 if ((failures > 0)); then

@@ -33,6 +33,7 @@ zip_file="$out_dir/$product-$version-Windows-x64.zip"
 bundle=$(value bundle)
 bundle_name=$(basename "$bundle")
 check_host="$build_dir/check/moonsift_vst3_check.exe"
+module_holder="$build_dir/check/moonsift_module_holder.exe"
 
 failures=0
 expect() {
@@ -49,7 +50,7 @@ fail_now() {
     echo "FAIL $1"
     exit 1
 }
-for needed in "$installer" "$zip_file" "$check_host"; do
+for needed in "$installer" "$zip_file" "$check_host" "$module_holder"; do
     [[ -f $needed ]] || fail_now "$needed is missing"
 done
 
@@ -57,7 +58,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/moonsift-windows-release.XXXXXX")
 source "$repo/tools/windows/headless-wine.sh"
 cleanup() {
     if [[ -n ${WINEPREFIX:-} ]]; then
-        "$headless_wineserver" -k 2>/dev/null || true
+        headless_wine_end
     fi
     rm -rf "$scratch"
 }
@@ -81,8 +82,10 @@ expect "its comment names $product, $vendor and $version" \
 echo
 echo "== The installer under wine"
 headless_wine_prefix "$scratch/wineprefix"
+headless_wine_keep_server
 drive_c="$WINEPREFIX/drive_c"
 vst3_folder="$drive_c/Program Files/Common Files/VST3"
+installed_bundle="C:\\Program Files\\Common Files\\VST3\\$bundle_name"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
 # The files of the prefix, leaving out the empty folder the uninstaller's copy of itself ran from: it
@@ -90,28 +93,52 @@ uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$p
 prefix_files() {
     (cd "$drive_c" && find . | grep -v -x -E '\./users/[^/]+/Temp/~nsu[0-9]*\.tmp' | sort)
 }
-registry_value() {
-    { headless_wine reg query "$uninstall_key" /v "$1" 2>/dev/null || true; } | tr -d '\r' |
-        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+# The Add/Remove entry as the registry holds it, read once after each install into $entry.
+read_entry() {
+    entry=$({ headless_wine reg query "$uninstall_key" 2>/dev/null || true; } | tr -d '\r')
 }
+entry_value() { sed -n "s/^ *$1 *REG_[A-Z_]* *//p" <<<"$entry"; }
 entry_exists() { headless_wine reg query "$uninstall_key" >/dev/null 2>&1; }
 
-# Run as Add/Remove Programs does; the uninstaller hands over to a copy of itself and returns at once.
-uninstall() {
+# The uninstall command of the entry, run as Add/Remove Programs runs it. The uninstaller hands over to
+# a copy of itself in the temporary folder and returns at once.
+start_uninstall() {
     local command
-    command=$(registry_value QuietUninstallString)
+    command=$(entry_value QuietUninstallString)
     [[ $command == \"*\"\ /S ]] || fail_now "the entry has no silent uninstall command: '$command'"
     local program=${command#\"}
-    program=${program%\" /S}
-    headless_wine "$program" /S
-    headless_wine_wait
+    headless_wine "${program%\" /S}" /S || fail_now "the uninstall command $command failed with status $?"
+}
+
+# The copy is waited for by its command line, in this prefix.
+uninstaller_copy_running() {
+    local pid
+    for pid in $(pgrep -f '~nsu[0-9]*\.tmp.Un\.exe'); do
+        if grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+wait_for_uninstaller_copy() {
+    local tries
+    for ((tries = 0; tries < 200; tries++)); do
+        uninstaller_copy_running || return 0
+        sleep 0.3
+    done
+    fail_now "the uninstaller did not end within a minute"
+}
+
+uninstall() {
+    start_uninstall
+    wait_for_uninstaller_copy
+    # The copy goes at the next restart.
     headless_wine wineboot -r
-    headless_wine_wait
 }
 
 install_silently() {
     headless_wine "$installer" /S || fail_now "the silent install exited with $?"
-    headless_wine_wait
 }
 
 with_parents() {
@@ -126,7 +153,7 @@ with_parents() {
 # the entry names, and the folders they need.
 expected_additions() {
     local before=$1 uninstaller
-    uninstaller=$(registry_value UninstallString)
+    uninstaller=$(entry_value UninstallString)
     uninstaller=${uninstaller//\"/}
     uninstaller="./${uninstaller#C:\\}"
     {
@@ -140,13 +167,14 @@ install_and_uninstall() {
     local before
     before=$(prefix_files)
     install_silently
+    read_entry
     expect "the install adds the bundle and its uninstaller, and nothing else" \
         diff <(expected_additions "$before") <(comm -13 <(echo "$before") <(prefix_files))
     expect "the install removes nothing" test -z "$(comm -23 <(echo "$before") <(prefix_files))"
     expect "the bundle is in the common VST3 folder, as built" diff -r "$bundle" "$vst3_folder/$bundle_name"
-    expect "the Add/Remove entry names $product" test "$(registry_value DisplayName)" = "$product"
-    expect "the Add/Remove entry names $vendor" test "$(registry_value Publisher)" = "$vendor"
-    expect "the Add/Remove entry names version $version" test "$(registry_value DisplayVersion)" = "$version"
+    expect "the Add/Remove entry names $product" test "$(entry_value DisplayName)" = "$product"
+    expect "the Add/Remove entry names $vendor" test "$(entry_value Publisher)" = "$vendor"
+    expect "the Add/Remove entry names version $version" test "$(entry_value DisplayVersion)" = "$version"
     "$@"
     uninstall
     expect "the silent uninstall removes the entry" test "$(entry_exists && echo present)" = ""
@@ -155,14 +183,13 @@ install_and_uninstall() {
 
 renders_from_installed_bundle() {
     echo "   the check host on the build folder's module, then on the installed one:"
-    local installed="C:\\Program Files\\Common Files\\VST3\\$bundle_name"
     local status=0
     headless_wine "$check_host" "$bundle" --website "$(value website)" \
         --write-renders "$scratch/build-renders.bin" >"$scratch/build-check.log" || status=$?
     expect "the check host passes on the build folder's module" test "$status" -eq 0
     ((status == 0)) || cat "$scratch/build-check.log"
     status=0
-    headless_wine "$check_host" "$installed" --website "$(value website)" \
+    headless_wine "$check_host" "$installed_bundle" --website "$(value website)" \
         --compare-renders "$scratch/build-renders.bin" >"$scratch/installed-check.log" || status=$?
     expect "the check host passes on the installed module and renders as from the build folder" \
         test "$status" -eq 0
@@ -175,12 +202,30 @@ reinstall_over_an_earlier_bundle() {
     expect "installing again replaces the earlier bundle whole" diff -r "$bundle" "$vst3_folder/$bundle_name"
 }
 
+uninstall_while_a_host_holds_the_module() {
+    local holding="$scratch/holding" holder tries
+    exec {holder}> >(headless_wine "$module_holder" "$installed_bundle" >"$holding")
+    for ((tries = 0; tries < 200; tries++)); do
+        grep -q holding "$holding" 2>/dev/null && break
+        sleep 0.3
+    done
+    grep -q holding "$holding" || fail_now "the module holder could not load the installed module"
+    start_uninstall
+    wait_for_uninstaller_copy
+    expect "an uninstall while a host holds the module keeps the entry" entry_exists
+    expect "and keeps the bundle whole" diff -r "$bundle" "$vst3_folder/$bundle_name"
+    exec {holder}>&-
+    wait "$!" || echo "     the module holder ended with status $?"
+}
+
 echo "-- on a machine with no VST3 folder yet"
 install_and_uninstall renders_from_installed_bundle
 echo "-- beside another plug-in, installed twice"
 mkdir -p "$vst3_folder/Other.vst3/Contents/x86_64-win"
 echo "another maker's module" >"$vst3_folder/Other.vst3/Contents/x86_64-win/Other.vst3"
 install_and_uninstall reinstall_over_an_earlier_bundle
+echo "-- while a host holds the module"
+install_and_uninstall uninstall_while_a_host_holds_the_module
 expect "the other plug-in is untouched" grep -qx "another maker's module" "$vst3_folder/Other.vst3/Contents/x86_64-win/Other.vst3"
 
 if ((failures > 0)); then

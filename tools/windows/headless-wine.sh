@@ -3,6 +3,9 @@
 #   headless_wine_prefix PREFIX   makes PREFIX the wine prefix of what follows, set up once for no display
 #   headless_wine PROGRAM ARG...  runs a Windows program there
 #   headless_wine_wait            waits until every program started in the prefix has ended
+#   headless_wine_keep_server     keeps wine's server and services running between programs, which makes
+#                                 each start quick (headless_wine_wait then never returns); the caller
+#                                 ends it with headless_wine_end
 # No display: wine's null graphics driver still gives windows (JUCE's editor needs a host window), and
 # wined3d's GDI-only renderer gives the DXGI outputs JUCE's editor asks for. A crash ends the program at
 # once instead of starting wine's debugger.
@@ -17,6 +20,14 @@ headless_wine() {
 
 headless_wine_wait() {
     "$headless_wineserver" -w
+}
+
+headless_wine_keep_server() {
+    "$headless_wineserver" -p
+}
+
+headless_wine_end() {
+    "$headless_wineserver" -k 2>/dev/null || true
 }
 
 headless_wine_prefix() {

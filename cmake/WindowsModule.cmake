@@ -23,3 +23,5 @@ if(MINGW)
     # libjpeg's `boolean` against the one from the Windows headers inside JUCE's JPEG namespace.
     target_include_directories(Moonsift BEFORE PRIVATE "${CMAKE_CURRENT_LIST_DIR}/windows/include")
 endif()
+
+include(WindowsInstaller)

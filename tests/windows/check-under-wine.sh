@@ -9,13 +9,13 @@ if (($# != 3)); then
     echo "usage: $0 WINDOWS_BUILD_DIR WEBSITE LINUX_RENDERS" >&2
     exit 2
 fi
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=$(cd "$1" && pwd)
 website=$2
 linux_renders=$(realpath "$3")
 bundle_name=Moonsift.vst3
 bundle="Moonsift_artefacts/Release/VST3/$bundle_name"
 module="$bundle/Contents/x86_64-win/$bundle_name"
-wine64=${MOONSIFT_WINE64:-/usr/lib/wine/wine64}
 objdump=x86_64-w64-mingw32-objdump
 cd "$build_dir"
 
@@ -58,23 +58,11 @@ expect "needs no DLL beyond Windows' own" only_system_dlls
 
 echo
 echo "== The check host under wine"
-# No display: wine's null graphics driver still gives windows (the editor needs a host window), and
-# wined3d's GDI-only renderer gives the DXGI outputs JUCE's editor asks for. A crash ends the run at
-# once instead of starting wine's debugger.
-export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-wine() {
-    env -u DISPLAY -u WAYLAND_DISPLAY "$wine64" "$@" 2> >(grep -v -e "^wine: " -e "rundll32.exe" >&2)
-}
-if [[ ! -f $WINEPREFIX/.moonsift-headless ]]; then
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null
-    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d no3d /f >/dev/null
-    # The new prefix's desktop process started before the driver was chosen: start afresh.
-    "$(dirname "$wine64")/wineserver" -k || true
-    touch "$WINEPREFIX/.moonsift-headless"
-fi
+source "$repo/tools/windows/headless-wine.sh"
+headless_wine_prefix "$build_dir/wineprefix"
 # Wine reads absolute Unix paths through its Z: drive, which the working folder is on as well.
 set +e
-wine check/moonsift_vst3_check.exe "$bundle" --website "$website" --compare-renders "$linux_renders"
+headless_wine check/moonsift_vst3_check.exe "$bundle" --website "$website" --compare-renders "$linux_renders"
 status=$?
 set -e
 expect "the check host passed under wine" test "$status" -eq 0

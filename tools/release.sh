@@ -30,13 +30,9 @@ tools/release/make-archive.sh build "$stage" "$out"
 
 artefacts=("moonsift_${MOONSIFT_VERSION}_$(dpkg --print-architecture).deb"
     "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Linux-$(uname -m).tar.gz")
-if [[ -x tools/release/windows.sh ]]; then
-    tools/release/windows.sh build-windows "$out"
-    artefacts+=("$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64-Setup.exe"
-        "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64.zip")
-else
-    echo "warning: no tools/release/windows.sh: the release has no Windows installer or zip" >&2
-fi
+tools/release/windows.sh build-windows "$out"
+artefacts+=("$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64-Setup.exe"
+    "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64.zip")
 tools/release/write-checksums.sh "$out" "${artefacts[@]}"
 echo "Release $MOONSIFT_VERSION in $out:"
 cat "$out/SHA256SUMS"

@@ -28,9 +28,5 @@ deb="$out/moonsift_${MOONSIFT_VERSION}_$(dpkg --print-architecture).deb"
 tools/release/check-deb.sh build "$deb"
 tools/release/check-archive.sh "$out/$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Linux-$(uname -m).tar.gz" "$deb"
 tools/release/check-installed.sh build "$deb"
-if [[ -x tools/release/check-windows.sh ]]; then
-    tools/release/check-windows.sh "$out" build-windows
-else
-    echo "warning: no tools/release/check-windows.sh: the Windows installer and zip are not checked" >&2
-fi
+tools/release/check-windows.sh "$out" build-windows
 echo "Release $MOONSIFT_VERSION in $out: every check passes"

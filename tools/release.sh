@@ -28,10 +28,11 @@ tools/release/stage-linux.sh build "$stage"
 tools/release/make-deb.sh build "$stage" "$out"
 tools/release/make-archive.sh build "$stage" "$out"
 
-artefacts=("moonsift_${MOONSIFT_VERSION}_$(dpkg --print-architecture).deb"
-    "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Linux-$(uname -m).tar.gz")
 tools/release/windows.sh build-windows "$out"
-artefacts+=("$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64-Setup.exe"
+
+artefacts=("moonsift_${MOONSIFT_VERSION}_$(dpkg --print-architecture).deb"
+    "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Linux-$(uname -m).tar.gz"
+    "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64-Setup.exe"
     "$MOONSIFT_PRODUCT_NAME-$MOONSIFT_VERSION-Windows-x64.zip")
 tools/release/write-checksums.sh "$out" "${artefacts[@]}"
 echo "Release $MOONSIFT_VERSION in $out:"

@@ -156,8 +156,8 @@ void GifAnimation::load()
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
     // The embedded file is static data: it is read in place. What one window keeps of its frames serves every
-    // other window open at the same time (one per plug-in instance, and a host may run many), until the last
-    // of them closes.
+    // other window (one per plug-in instance, and a host may run many) for as long as one of them is open or
+    // someone holds it (see shareWhatIsKept()): one store, however many instances.
     ownBytes.reset();
     loadFromBytes(BinaryData::ThreeJS6_gif, static_cast<std::size_t>(BinaryData::ThreeJS6_gifSize));
     static std::weak_ptr<std::vector<GifFrameGroups>> embeddedFramesKept;
@@ -167,6 +167,11 @@ void GifAnimation::load()
     else
         embeddedFramesKept = keptGroups;
 #endif
+}
+
+std::shared_ptr<const void> GifAnimation::shareWhatIsKept() const
+{
+    return keptGroups;
 }
 
 void GifAnimation::loadFromMemory(const void* data, std::size_t numBytes)

@@ -46,6 +46,11 @@ public:
     // file is held (the embedded one in place, other data as a copy): opening notes where every image starts,
     // and an image's codes are checked when the counter first reaches it.
     void load();
+    // What this animation keeps of its frames as it first reaches them (null when it keeps nothing). For the
+    // embedded file it is one store for every window (about 15 MiB once one has played a cycle), and while
+    // someone holds it a window that loads the embedded file later shows the frames from it too, whether or
+    // not another window is open.
+    std::shared_ptr<const void> shareWhatIsKept() const;
     // Loads the frames of the GIF in the given bytes, which are treated as untrusted.
     void loadFromMemory(const void* data, std::size_t numBytes);
 

@@ -21,16 +21,24 @@ struct GifFrame
     float height = 0.0f;
 };
 
+// Groups of eight side by side in a row: where the first one's first pixel is ((y << 16) | x), and how many.
+struct GifGroupRun
+{
+    juce::uint32 place = 0;
+    juce::uint32 groups = 0;
+};
+
 // What laying a frame with a transparent colour over the picture writes, kept the first time it is laid: the
-// groups of eight palette indices that are not all transparent, each with its place ((y << 16) | x of its
-// first pixel), the colours they stand for, and the area to repaint.
+// groups of eight palette indices that are not all transparent, in runs with their places (a place for each
+// group would take a third of the store, and every fresh page of it costs its first touch), the colours they
+// stand for, and the area to repaint.
 struct GifFrameGroups
 {
     bool isKnown = false;
     juce::uint64 eightTransparent = 0;
     std::array<juce::PixelRGB, 256> colours{};
     std::vector<juce::uint64> eights;
-    std::vector<juce::uint32> places;
+    std::vector<GifGroupRun> runs;
     juce::RectangleList<int> repaint;
 };
 

@@ -105,7 +105,7 @@ private:
     // every frame so far would; pictureFrame is the frame it shows (-1: none yet). The shipped file's later
     // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
     // transparent: the first time the counter reaches one, a tick decodes that rectangle, writes the pixels
-    // that change and keeps them in keptGroups (about 50 kB a frame), and from then on writes them from there
+    // that change and keeps them in keptGroups (about 40 kB a frame), and from then on writes them from there
     // without decoding. Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;

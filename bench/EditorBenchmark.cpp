@@ -161,6 +161,21 @@ void BM_EditorTickFirstCycleBesideAnother(benchmark::State& state)
 }
 BENCHMARK(BM_EditorTickFirstCycleBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(265);
 
+// The same in a window reopened on the same plug-in instance after its first window played a cycle and
+// closed: it shows the frames from what that one kept, which the instance holds.
+void BM_EditorTickFirstCycleReopened(benchmark::State& state)
+{
+    PaintedEditor painted;
+    painted.playOneCycle();
+    painted.editor.reset();
+    painted.editor = openEditor(painted.processor);
+    painted.paint(painted.editor->getLocalBounds());
+    const auto before = heapBytesInUse();
+    runTicks(state, painted);
+    state.counters["heapMiBAddedByTheCycle"] = (heapBytesInUse() - before) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_EditorTickFirstCycleReopened)->Unit(benchmark::kMillisecond)->Iterations(265);
+
 // One tick followed by a repaint of the whole window, as the host may ask for at any time.
 void BM_PaintWholeWindow(benchmark::State& state)
 {

@@ -56,6 +56,24 @@ void decodeOneFrame(benchmark::State& state)
 }
 BENCHMARK(decodeOneFrame)->Unit(benchmark::kMicrosecond);
 
+// One frame's palette indices, as the held picture's first cycle decodes them: every frame in turn, most of
+// them the changed rectangle only.
+void decodeOneFrameIndices(benchmark::State& state)
+{
+    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
+                                  false);
+    GifFrameReader reader;
+    reader.open(input);
+    const auto firstFrame = reader.getResumePoint();
+    for (auto _ : state)
+        if (!reader.readNextFrameIndices())
+        {
+            reader.resumeFrom(firstFrame);
+            reader.readNextFrameIndices();
+        }
+}
+BENCHMARK(decodeOneFrameIndices)->Unit(benchmark::kMicrosecond);
+
 // One tick of the background and the paint of what it changed, once every frame has been reached (the
 // editor's own benchmarks add the rest of the window).
 void advanceAndDrawOneFrame(benchmark::State& state)

@@ -54,6 +54,8 @@ MoonsiftAudioProcessorEditor::MoonsiftAudioProcessorEditor(juce::AudioProcessor&
     : AudioProcessorEditor(owner), connection(connectionToProcessor), knobs(makeKnobs())
 {
     backgroundGif.load();
+    // Reopening the window then finds the frames the first cycle kept, instead of decoding them again.
+    connection.holdForNextEditor(backgroundGif.shareWhatIsKept());
 
     getLookAndFeel().setColour(juce::ResizableWindow::backgroundColourId, juce::Colours::black);
     setSize(editorWidth, editorHeight);

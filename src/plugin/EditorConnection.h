@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
 #include <optional>
 
 // What the editor may see and change of its processor: the parameters its knobs attach to, the readouts it
@@ -33,6 +34,10 @@ public:
 
     // Told on the message thread when a restored state has set the settings above; null for no one.
     virtual void setRestoredSettingsListener(RestoredSettingsNotice::Listener* listener) noexcept = 0;
+
+    // Holds what an editor keeps of its pictures for the next editor of this processor, for as long as the
+    // processor lives (the editor's own type: the processor only holds it).
+    virtual void holdForNextEditor(std::shared_ptr<const void> kept) noexcept = 0;
 
 protected:
     ~EditorConnection() = default;

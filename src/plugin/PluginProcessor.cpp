@@ -376,6 +376,11 @@ void MoonsiftAudioProcessor::setRestoredSettingsListener(RestoredSettingsNotice:
     restoredSettings.setListener(listener);
 }
 
+void MoonsiftAudioProcessor::holdForNextEditor(std::shared_ptr<const void> kept) noexcept
+{
+    keptForNextEditor = std::move(kept);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new MoonsiftAudioProcessor();

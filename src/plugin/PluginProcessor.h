@@ -69,6 +69,7 @@ private:
     void setPresetChangeArmed(bool armed) noexcept override;
     bool rearmPresetChange() noexcept override;
     void setRestoredSettingsListener(RestoredSettingsNotice::Listener* listener) noexcept override;
+    void holdForNextEditor(std::shared_ptr<const void> kept) noexcept override;
 
     float readParameter(const char* id) const;
     void readHostPosition();
@@ -91,6 +92,8 @@ private:
     std::atomic<bool> presetChangeArmed{true};
     std::atomic<bool> knobsShown{false};
     RestoredSettingsNotice restoredSettings;
+    // What the last editor kept for the next (see EditorConnection); touched on the message thread only.
+    std::shared_ptr<const void> keptForNextEditor;
 
     // Each parameter's value, in table order.
     std::array<std::atomic<float>*, parameterTable.size()> rawValues{};

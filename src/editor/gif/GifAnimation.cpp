@@ -41,8 +41,8 @@ void layEight(juce::PixelRGB* line, juce::uint64 eight, juce::uint64 eightTransp
 
 // Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
 // (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
-// run of the transparent index, passed over, and each other group is kept in `kept` (with its place) when
-// that is given. Returns the columns it wrote in, to within a group of eight.
+// run of the transparent index, passed over, and each other group is kept in `kept` (in runs with their
+// places) when that is given. Returns the columns it wrote in, to within a group of eight.
 juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
                         const std::array<juce::PixelRGB, 256>& colours,
                         const std::array<juce::uint32, 256>& packed, GifFrameGroups* kept, int left, int y)
@@ -56,6 +56,7 @@ juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count,
     const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
     int first = count;
     int end = 0;
+    int lastKept = -16; // the column of the group kept last in this row
     for (int x = 0; x < count; x += 8)
     {
         // The last group of a row is filled up with the transparent index.
@@ -72,7 +73,12 @@ juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count,
         if (kept != nullptr)
         {
             kept->eights.push_back(eight);
-            kept->places.push_back(static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(left + x));
+            if (lastKept == x - 8)
+                ++kept->runs.back().groups;
+            else
+                kept->runs.push_back(
+                    {static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(left + x), 1});
+            lastKept = x;
         }
     }
     return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
@@ -156,8 +162,8 @@ void GifAnimation::load()
 {
 #if MOONSIFT_ANIMATED_BACKGROUND
     // The embedded file is static data: it is read in place. What one window keeps of its frames serves every
-    // other window open at the same time (one per plug-in instance, and a host may run many), until the last
-    // of them closes.
+    // other window (one per plug-in instance, and a host may run many) for as long as one of them is open or
+    // someone holds it (see shareWhatIsKept()): one store, however many instances.
     ownBytes.reset();
     loadFromBytes(BinaryData::ThreeJS6_gif, static_cast<std::size_t>(BinaryData::ThreeJS6_gifSize));
     static std::weak_ptr<std::vector<GifFrameGroups>> embeddedFramesKept;
@@ -167,6 +173,11 @@ void GifAnimation::load()
     else
         embeddedFramesKept = keptGroups;
 #endif
+}
+
+std::shared_ptr<const void> GifAnimation::shareWhatIsKept() const
+{
+    return keptGroups;
 }
 
 void GifAnimation::loadFromMemory(const void* data, std::size_t numBytes)
@@ -431,12 +442,13 @@ bool GifAnimation::layFrameOnPicture(int index)
     {
         const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
         const auto packed = packedColours(kept.colours);
-        for (size_t group = 0; group < kept.eights.size(); ++group)
+        const auto* eight = kept.eights.data();
+        for (const auto& run : kept.runs)
         {
-            const auto place = kept.places[group];
-            auto* line = reinterpret_cast<juce::PixelRGB*>(
-                target.getPixelPointer(static_cast<int>(place & 0xffff), static_cast<int>(place >> 16)));
-            layEight(line, kept.eights[group], kept.eightTransparent, kept.colours, packed);
+            auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(
+                static_cast<int>(run.place & 0xffff), static_cast<int>(run.place >> 16)));
+            for (juce::uint32 group = 0; group < run.groups; ++group, line += 8)
+                layEight(line, *eight++, kept.eightTransparent, kept.colours, packed);
         }
         areaToRepaint.add(kept.repaint);
         pictureFrame = index;
@@ -462,7 +474,7 @@ bool GifAnimation::layFrameOnPicture(int index)
         // Only frames laid over the one before are kept; one that covers the picture is decoded each time.
         // The groups gather in storage kept from frame to frame, and the frame's own takes only their size.
         groupsBeingKept.eights.clear();
-        groupsBeingKept.places.clear();
+        groupsBeingKept.runs.clear();
         auto* keep = transparentIndex >= 0 ? &groupsBeingKept : nullptr;
         writtenColumns.resize(static_cast<size_t>(area.getHeight()));
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -483,7 +495,7 @@ bool GifAnimation::layFrameOnPicture(int index)
             kept.eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
             kept.colours = colours;
             kept.eights.assign(groupsBeingKept.eights.begin(), groupsBeingKept.eights.end());
-            kept.places.assign(groupsBeingKept.places.begin(), groupsBeingKept.places.end());
+            kept.runs.assign(groupsBeingKept.runs.begin(), groupsBeingKept.runs.end());
             kept.repaint = repaint;
         }
     }

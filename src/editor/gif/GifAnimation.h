@@ -21,16 +21,24 @@ struct GifFrame
     float height = 0.0f;
 };
 
+// Groups of eight side by side in a row: where the first one's first pixel is ((y << 16) | x), and how many.
+struct GifGroupRun
+{
+    juce::uint32 place = 0;
+    juce::uint32 groups = 0;
+};
+
 // What laying a frame with a transparent colour over the picture writes, kept the first time it is laid: the
-// groups of eight palette indices that are not all transparent, each with its place ((y << 16) | x of its
-// first pixel), the colours they stand for, and the area to repaint.
+// groups of eight palette indices that are not all transparent, in runs with their places (a place for each
+// group would take a third of the store, and every fresh page of it costs its first touch), the colours they
+// stand for, and the area to repaint.
 struct GifFrameGroups
 {
     bool isKnown = false;
     juce::uint64 eightTransparent = 0;
     std::array<juce::PixelRGB, 256> colours{};
     std::vector<juce::uint64> eights;
-    std::vector<juce::uint32> places;
+    std::vector<GifGroupRun> runs;
     juce::RectangleList<int> repaint;
 };
 
@@ -46,6 +54,11 @@ public:
     // file is held (the embedded one in place, other data as a copy): opening notes where every image starts,
     // and an image's codes are checked when the counter first reaches it.
     void load();
+    // What this animation keeps of its frames as it first reaches them (null when it keeps nothing). For the
+    // embedded file it is one store for every window (about 15 MiB once one has played a cycle), and while
+    // someone holds it a window that loads the embedded file later shows the frames from it too, whether or
+    // not another window is open.
+    std::shared_ptr<const void> shareWhatIsKept() const;
     // Loads the frames of the GIF in the given bytes, which are treated as untrusted.
     void loadFromMemory(const void* data, std::size_t numBytes);
 
@@ -92,7 +105,7 @@ private:
     // every frame so far would; pictureFrame is the frame it shows (-1: none yet). The shipped file's later
     // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
     // transparent: the first time the counter reaches one, a tick decodes that rectangle, writes the pixels
-    // that change and keeps them in keptGroups (about 50 kB a frame), and from then on writes them from there
+    // that change and keeps them in keptGroups (about 40 kB a frame), and from then on writes them from there
     // without decoding. Other animations decode the frames each paint draws.
     bool holdsPicture = false;
     juce::Image picture;

@@ -567,7 +567,11 @@ bool GifFrameReader::readImage(Decoding decoding)
     }
     else if (decoding == Decoding::indices || decoding == Decoding::pixels)
     {
-        indices.resize(rootArea + pixelCount + maxCodes + copyOverrun);
+        // Only ever grown: images of differing sizes one after the other would otherwise zero the difference
+        // each time the buffer grows back.
+        const auto needed = rootArea + pixelCount + maxCodes + copyOverrun;
+        if (indices.size() < needed)
+            indices.resize(needed);
         result = decodeLzw(codeStream.data(), codeBytes, minimumCodeSize, indices.data(), pixelCount,
                            decodedPixels);
     }

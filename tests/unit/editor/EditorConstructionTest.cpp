@@ -289,4 +289,26 @@ TEST(EditorConstruction, TimerRunsFromTheStartAndEachTickAdvancesTheBackground)
     open.inspect.tick();
     EXPECT_EQ(background.getCurrentFrame(), background.getNumFrames() > 1 ? 1 : 0);
 }
+
+#if MOONSIFT_ANIMATED_BACKGROUND
+// The frames a window kept stay with its processor: the window reopened shows them from the same store, which
+// goes only with the last processor holding it.
+TEST(EditorConstruction, AReopenedWindowFindsTheFramesTheLastOneKeptUntilItsProcessorGoes)
+{
+    std::weak_ptr<const void> store;
+    {
+        MoonsiftAudioProcessor processor;
+        {
+            OpenEditor open(processor);
+            for (int tick = 0; tick < 3; ++tick)
+                open.inspect.tick();
+            store = open.inspect.background().shareWhatIsKept();
+        }
+        ASSERT_FALSE(store.expired()) << "closing the window let the frames go";
+        OpenEditor reopened(processor);
+        EXPECT_EQ(reopened.inspect.background().shareWhatIsKept(), store.lock());
+    }
+    EXPECT_TRUE(store.expired());
+}
+#endif
 } // namespace

@@ -211,5 +211,52 @@ TEST(EmbeddedAnimation, AWindowOpenedBesideAnotherShowsTheSameFrames)
         ASSERT_TRUE(sameRgbPixels(secondWindow, expected.next())) << "tick " << tick;
     }
 }
+
+// What a window kept outlives it while someone holds it, as the processor does for its next editor: a window
+// opened after the first has closed shows every frame from the same store, through a cycle and the wrap. Let
+// go, the store is freed with the last window, and the next one starts a store of its own.
+TEST(EmbeddedAnimation, AWindowOpenedAfterAnotherClosedShowsTheFramesItKeptWhileTheyAreHeld)
+{
+    const juce::Rectangle<int> wholeWindow(0, 0, 720, 405);
+    std::shared_ptr<const void> held;
+    std::weak_ptr<const void> firstStore;
+    {
+        GifAnimation first;
+        first.load();
+        juce::Image window(juce::Image::RGB, 720, 405, true);
+        for (int tick = 0; tick < 265; ++tick)
+        {
+            first.advanceFrame();
+            juce::Graphics g(window);
+            first.draw(g, wholeWindow.toFloat());
+        }
+        held = first.shareWhatIsKept();
+        firstStore = held;
+    }
+    ASSERT_NE(held, nullptr);
+
+    GifAnimation second;
+    second.load();
+    EXPECT_EQ(second.shareWhatIsKept(), held);
+    juce::Image window(juce::Image::RGB, 720, 405, true);
+    {
+        juce::Graphics g(window);
+        second.draw(g, wholeWindow.toFloat());
+    }
+    FramesInOrder expected;
+    ASSERT_TRUE(sameRgbPixels(window, expected.next())) << "frame 0";
+    for (int tick = 1; tick <= 266; ++tick)
+    {
+        second.advanceFrame();
+        juce::Graphics g(window);
+        second.draw(g, wholeWindow.toFloat());
+        ASSERT_TRUE(sameRgbPixels(window, expected.next())) << "tick " << tick;
+    }
+
+    held.reset();
+    EXPECT_FALSE(firstStore.expired()) << "the open window still shows from it";
+    second.load();
+    EXPECT_TRUE(firstStore.expired());
+}
 #endif
 } // namespace

@@ -14,6 +14,7 @@ packages=(
     lilv-utils jalv jackd2 ecasound
     fonts-dejavu-core
     xvfb xdotool imagemagick
+    ardour audacity
     "$@"
 )
 

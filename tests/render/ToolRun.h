@@ -28,6 +28,7 @@ public:
 
     bool isRunning();
     void stop();
+    int processId() const { return pid; }
 
 private:
     int pid = -1;

@@ -46,9 +46,22 @@ AudacitySession::AudacitySession(const juce::File& home, std::map<std::string, s
         return;
     }
     writeConfiguration(home);
-    audacity =
-        std::make_unique<BackgroundProgram>(std::vector<std::string>{programInPath("audacity")}, environment);
-    if (!continuePastStartDialogs() || !openPipes())
+    // Audacity's first start checks the plug-ins in a child process, which loads the scripting module too
+    // and makes the pipes anew, leaving the main process waiting on pipes no longer in /tmp: it is ended
+    // once its plug-ins are registered, and the second start, which checks nothing, is the one scripted.
+    for (const auto start : {"first", "second"})
+    {
+        audacity = std::make_unique<BackgroundProgram>(std::vector<std::string>{programInPath("audacity")},
+                                                       environment);
+        if (!continuePastStartDialogs())
+            return;
+        if (std::string(start) == "first")
+        {
+            audacity.reset();
+            forgetOpenProjects(home);
+        }
+    }
+    if (!openPipes())
         return;
     ready = send("Message: Text=ready").find("BatchCommand finished: OK") != std::string::npos;
     if (!ready)
@@ -96,6 +109,25 @@ void AudacitySession::writeConfiguration(const juce::File& home) const
         // Export2 to .wav: 32-bit float, undithered, as the render tool writes with --float.
         "[FileFormats/ExportFormat_SF1_Type]\nWAV_10000=6\n"
         "[Quality]\nHQDitherAlgorithmChoice=None\nDitherAlgorithmChoice=None\n");
+}
+
+void AudacitySession::forgetOpenProjects(const juce::File& home) const
+{
+    // An Audacity that was ended leaves its empty project listed for recovery, which the next start
+    // would offer in a dialog.
+    const auto configuration = home.getChildFile(".config/audacity/audacity.cfg");
+    juce::StringArray kept;
+    bool inProjects = false;
+    for (const auto& line : juce::StringArray::fromLines(configuration.loadFileAsString()))
+    {
+        if (line.startsWith("["))
+            inProjects = line == "[ActiveProjects]";
+        if (!inProjects)
+            kept.add(line);
+    }
+    configuration.replaceWithText(kept.joinIntoString("\n") + "\n");
+    home.getChildFile("audacity-temporary").deleteRecursively();
+    home.getChildFile("audacity-temporary").createDirectory();
 }
 
 bool AudacitySession::pressButtonOf(const std::string& dialog, int fromRight, int fromBottom)

@@ -30,6 +30,7 @@ public:
 private:
     void writeConfiguration(const juce::File& home) const;
     bool continuePastStartDialogs();
+    void forgetOpenProjects(const juce::File& home) const;
     bool pressButtonOf(const std::string& dialog, int fromRight, int fromBottom);
     bool openPipes();
 

@@ -86,9 +86,9 @@ TEST_F(AudacityHost, ListsTheBuiltLv2AsAWorkingEffect)
     EXPECT_EQ(entry["Valid"], "1") << "Audacity found the plug-in incompatible";
     EXPECT_EQ(entry["Enabled"], "1");
 
-    const auto effects = session->send("GetInfo: Type=Effects Format=JSON");
+    const auto effects = session->send("GetInfo: Type=Commands Format=Brief");
     ASSERT_TRUE(succeeded(effects)) << effects;
-    EXPECT_TRUE(contains(effects, "\"Moonsift\"")) << "not among Audacity's effects";
+    EXPECT_TRUE(contains(effects, "\"Moonsift\"")) << "not among the commands Audacity can script";
 }
 
 TEST_F(AudacityHost, AppliedEffectExportsWhatTheRenderToolRenders)

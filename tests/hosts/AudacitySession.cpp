@@ -77,11 +77,6 @@ AudacitySession::~AudacitySession()
     audacity.reset();
 }
 
-int AudacitySession::processId() const
-{
-    return audacity != nullptr ? audacity->processId() : -1;
-}
-
 void AudacitySession::writeConfiguration(const juce::File& home) const
 {
     // The module is enabled only when the date recorded for it is its file's: Audacity marks a module

@@ -25,8 +25,6 @@ public:
     // Audacity did not answer in time.
     std::string send(const std::string& command);
 
-    int processId() const;
-
 private:
     void writeConfiguration(const juce::File& home) const;
     bool continuePastStartDialogs();

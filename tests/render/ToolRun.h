@@ -28,7 +28,6 @@ public:
 
     bool isRunning();
     void stop();
-    int processId() const { return pid; }
 
 private:
     int pid = -1;

@@ -20,7 +20,9 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOONSIFT_WINDOWS_CHECK=$windows_check
 cmake --build build --parallel "$jobs" --target moonsift_checks
 
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+# The real-host suite (tests/hosts) skips a host that is missing only when run by hand: here the hosts were
+# installed above, so a missing one fails.
+MOONSIFT_REAL_HOSTS_REQUIRED=1 ctest --test-dir build --output-on-failure --parallel "$jobs"
 # Sanitizers, fuzzers and the stress test under ThreadSanitizer, each in a build folder of its own.
 tools/reliability.sh
 if [[ $windows_check == OFF ]]; then

@@ -15,6 +15,7 @@ packages=(
     liblilv-dev libsuil-dev libgtk-3-dev
     fonts-dejavu-core
     xvfb xdotool imagemagick
+    ardour audacity
     "$@"
 )
 

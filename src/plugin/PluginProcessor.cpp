@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ConstructedProcessor.h"
 #include "Parameters.h"
 #include "ValueAnnouncement.h"
 #include "dsp/EchoTail.h"
@@ -48,6 +49,7 @@ MoonsiftAudioProcessor::MoonsiftAudioProcessor()
         rawValues[i] = parameters.getRawParameterValue(parameterTable[i].id);
     // Some hosts ask before they prepare.
     setLatencySamples(shifterLatency);
+    ConstructedProcessor::note(*this);
 }
 
 MoonsiftAudioProcessor::~MoonsiftAudioProcessor()
@@ -56,6 +58,7 @@ MoonsiftAudioProcessor::~MoonsiftAudioProcessor()
     // parameter tree's timer, which reads the tree: let that callback end, and start no other, before the
     // members go.
     teardownPause.begin();
+    ConstructedProcessor::forget(*this);
 }
 
 const juce::String MoonsiftAudioProcessor::getName() const
@@ -76,6 +79,13 @@ void MoonsiftAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBloc
 }
 
 void MoonsiftAudioProcessor::releaseResources() {}
+
+void MoonsiftAudioProcessor::reset()
+{
+    const juce::ScopedLock lock(processingLock);
+    pitchShifter.reset();
+    delayLoop.reset();
+}
 
 void MoonsiftAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -128,7 +128,8 @@ HostOptionList::HostOptionList(BuiltLv2Plugin& plugin, const std::vector<HostOpt
 }
 
 std::optional<RunResult> instantiateAndRun(BuiltLv2Plugin& plugin, const LV2_Options_Option* options,
-                                           double sampleRate, const StereoAudio& input, int blockSize)
+                                           double sampleRate, const StereoAudio& input, int blockSize,
+                                           int passes)
 {
     const LV2_Feature map{LV2_URID__map, plugin.mapFeature()};
     const LV2_Feature unmap{LV2_URID__unmap, plugin.unmapFeature()};
@@ -177,20 +178,24 @@ std::optional<RunResult> instantiateAndRun(BuiltLv2Plugin& plugin, const LV2_Opt
         lilv_instance_connect_port(instance, audioOut[channel], out[channel].data());
     }
 
-    lilv_instance_activate(instance);
-    for (size_t start = 0; start < length; start += size_t(blockSize))
+    for (int pass = 0; pass < passes; ++pass)
     {
-        const auto count = std::min(size_t(blockSize), length - start);
-        control->atom = {sizeof(LV2_Atom_Sequence_Body), plugin.map(LV2_ATOM__Sequence)};
-        control->body = {};
-        notify->atom = {uint32_t(sizeof notifyOut - sizeof(LV2_Atom)), plugin.map(LV2_ATOM__Chunk)};
-        for (int channel = 0; channel < 2; ++channel)
-            std::copy_n(input[size_t(channel)].begin() + long(start), count, in[channel].begin());
-        lilv_instance_run(instance, uint32_t(count));
-        for (int channel = 0; channel < 2; ++channel)
-            std::copy_n(out[channel].begin(), count, result.output[size_t(channel)].begin() + long(start));
+        lilv_instance_activate(instance);
+        for (size_t start = 0; start < length; start += size_t(blockSize))
+        {
+            const auto count = std::min(size_t(blockSize), length - start);
+            control->atom = {sizeof(LV2_Atom_Sequence_Body), plugin.map(LV2_ATOM__Sequence)};
+            control->body = {};
+            notify->atom = {uint32_t(sizeof notifyOut - sizeof(LV2_Atom)), plugin.map(LV2_ATOM__Chunk)};
+            for (int channel = 0; channel < 2; ++channel)
+                std::copy_n(input[size_t(channel)].begin() + long(start), count, in[channel].begin());
+            lilv_instance_run(instance, uint32_t(count));
+            for (int channel = 0; channel < 2; ++channel)
+                std::copy_n(out[channel].begin(), count,
+                            result.output[size_t(channel)].begin() + long(start));
+        }
+        lilv_instance_deactivate(instance);
     }
-    lilv_instance_deactivate(instance);
     lilv_instance_free(instance);
     return result;
 }

@@ -82,6 +82,9 @@ struct RunResult
 
 // Instantiates the plug-in with the host's features (the URID map and unmap, bounded block length and, unless
 // `options` is null, the options feature), runs `input` through it in blocks of `blockSize` with an empty
-// control sequence, and frees it. Empty when the plug-in refused to instantiate.
+// control sequence, and frees it. With `passes` above 1 it runs `input` that many times, deactivating and
+// activating the instance between them as a host resets it, and returns the last. Empty when the plug-in
+// refused to instantiate.
 std::optional<RunResult> instantiateAndRun(BuiltLv2Plugin& plugin, const LV2_Options_Option* options,
-                                           double sampleRate, const StereoAudio& input, int blockSize);
+                                           double sampleRate, const StereoAudio& input, int blockSize,
+                                           int passes = 1);

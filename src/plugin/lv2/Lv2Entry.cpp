@@ -1,9 +1,11 @@
 // The plug-in's LV2 entry points, in front of the framework's (renamed when its LV2 client is compiled, see
 // cmake/Plugin.cmake). Each descriptor is the framework's own but for instantiate, which hands the framework
-// the host's features with their options rewritten (HostFeatures.h): the handle it returns, and so every
-// other call, stay the framework's.
+// the host's features with their options rewritten (HostFeatures.h), and for the plug-in's activate, which
+// resets the instance (InstanceProcessors.h): the handle the framework returns, and so every other call, stay
+// the framework's.
 
 #include "HostFeatures.h"
+#include "InstanceProcessors.h"
 #include "SuilModuleFolder.h"
 
 #include <lv2/core/lv2.h>
@@ -23,7 +25,21 @@ LV2_Handle instantiatePlugin(const LV2_Descriptor* descriptor, double sampleRate
                              const LV2_Feature* const* hostFeatures)
 {
     const Lv2HostFeatures features(hostFeatures);
-    return frameworkPlugin().instantiate(descriptor, sampleRate, bundlePath, features.list());
+    return InstanceProcessors::instantiate(
+        [&] { return frameworkPlugin().instantiate(descriptor, sampleRate, bundlePath, features.list()); });
+}
+
+void activatePlugin(LV2_Handle handle)
+{
+    InstanceProcessors::reset(handle);
+    if (frameworkPlugin().activate != nullptr)
+        frameworkPlugin().activate(handle);
+}
+
+void cleanupPlugin(LV2_Handle handle)
+{
+    InstanceProcessors::forget(handle);
+    frameworkPlugin().cleanup(handle);
 }
 
 const LV2UI_Descriptor& frameworkUi()
@@ -49,6 +65,8 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
     {
         auto ours = frameworkPlugin();
         ours.instantiate = instantiatePlugin;
+        ours.activate = activatePlugin;
+        ours.cleanup = cleanupPlugin;
         return ours;
     }();
     return &descriptor;

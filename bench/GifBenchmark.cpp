@@ -39,8 +39,8 @@ void loadEmbeddedAnimation(benchmark::State& state)
 }
 BENCHMARK(loadEmbeddedAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Decoding one frame of the embedded file into pixels, the frames taken in order and over again.
-void decodeOneFrame(benchmark::State& state)
+// Reading the embedded file's frames in turn, and over again, one frame an iteration.
+template <bool (GifFrameReader::*readFrame)()> void readFramesInTurn(benchmark::State& state)
 {
     juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
                                   false);
@@ -48,29 +48,25 @@ void decodeOneFrame(benchmark::State& state)
     reader.open(input);
     const auto firstFrame = reader.getResumePoint();
     for (auto _ : state)
-        if (!reader.readNextFrame())
+        if (!(reader.*readFrame)())
         {
             reader.resumeFrom(firstFrame);
-            reader.readNextFrame();
+            (reader.*readFrame)();
         }
+}
+
+// Decoding one frame into pixels.
+void decodeOneFrame(benchmark::State& state)
+{
+    readFramesInTurn<&GifFrameReader::readNextFrame>(state);
 }
 BENCHMARK(decodeOneFrame)->Unit(benchmark::kMicrosecond);
 
-// One frame's palette indices, as the held picture's first cycle decodes them: every frame in turn, most of
-// them the changed rectangle only.
+// One frame's palette indices, as the held picture's first cycle decodes them: most frames are the changed
+// rectangle only.
 void decodeOneFrameIndices(benchmark::State& state)
 {
-    juce::MemoryInputStream input(BinaryData::ThreeJS6_gif, static_cast<size_t>(BinaryData::ThreeJS6_gifSize),
-                                  false);
-    GifFrameReader reader;
-    reader.open(input);
-    const auto firstFrame = reader.getResumePoint();
-    for (auto _ : state)
-        if (!reader.readNextFrameIndices())
-        {
-            reader.resumeFrom(firstFrame);
-            reader.readNextFrameIndices();
-        }
+    readFramesInTurn<&GifFrameReader::readNextFrameIndices>(state);
 }
 BENCHMARK(decodeOneFrameIndices)->Unit(benchmark::kMicrosecond);
 

@@ -88,10 +88,13 @@ vst3_folder="$drive_c/Program Files/Common Files/VST3"
 installed_bundle="C:\\Program Files\\Common Files\\VST3\\$bundle_name"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
-# The files of the prefix, leaving out the empty folder the uninstaller's copy of itself ran from: it
-# is queued for deletion at the next restart before the copy inside it, so the restart cannot remove it.
+# The files of the prefix, leaving out the empty folder the uninstaller's copy of itself ran from (it
+# is queued for deletion at the next restart before the copy inside it, so the restart cannot remove it)
+# and the compiled device-setup caches wine itself writes whenever its first boot gets to them, which on a
+# slow machine is while the installer runs.
 prefix_files() {
-    (cd "$drive_c" && find . | grep -v -x -E '\./users/[^/]+/Temp/~nsu[0-9]*\.tmp' | sort)
+    (cd "$drive_c" && find . | grep -v -x -E '\./users/[^/]+/Temp/~nsu[0-9]*\.tmp|\./windows/inf/[^/]+\.pnf' |
+        sort)
 }
 # The Add/Remove entry as the registry holds it, read once after each install into $entry.
 read_entry() {

@@ -81,7 +81,20 @@ if step == "record" then
     session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
     run_engine(tonumber(arg[3]))
     session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    run_engine(0.5)
+    -- On a busy machine the butler can still be closing the capture when a fixed pause ends: a take saved
+    -- then is a region of no length, which no later step can bounce.
+    local take_length = 0
+    for _ = 1, 1500 do
+        run_engine(0.02)
+        if session:transport_stopped() and not session:actively_recording() then
+            for region in tracks:front():playlist():region_list():iter() do
+                take_length = region:length():samples()
+            end
+            if take_length > 0 then break end
+        end
+    end
+    if take_length <= 0 then fail("the recording made no take") end
+    print(string.format("TAKE %d", take_length))
     armed:set_value(0, PBD.GroupControlDisposition.NoGroup)
     -- The take is replaced by the test's file: no fade of Ardour's may touch it.
     session:cfg():set_use_transport_fades(false)
@@ -138,6 +151,7 @@ elseif step == "bounce" then
     local take = nil
     for region in track:playlist():region_list():iter() do take = region end
     if not take then fail("the track holds no take") end
+    if take:length():samples() <= 0 then fail("the take has no length") end
     -- Up to the track's outputs, so through the plug-in and the fader, as Ardour's own bounce does.
     local bounced = track:bounce_range(take:position():samples(), (take:position() + take:length()):samples(),
         ARDOUR.InterThreadInfo(), track:main_outs(), false, arg[3])

@@ -68,6 +68,9 @@ namespace
 Decoded decode(std::unique_ptr<juce::InputStream> stream)
 {
     Decoded decoded;
+    // A render that failed leaves no file to open: the test then fails on the empty audio, not here.
+    if (stream == nullptr)
+        return decoded;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
     if (reader == nullptr)

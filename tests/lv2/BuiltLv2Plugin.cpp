@@ -30,18 +30,15 @@ template <typename Value> HostOption optionOf(const std::string& key, const std:
 }
 } // namespace
 
-BuiltLv2Plugin::BuiltLv2Plugin() : lilvWorld(lilv_world_new())
+BuiltLv2Plugin::BuiltLv2Plugin()
 {
-    lilv_world_load_all(lilvWorld);
     const auto uri = manifestPluginUri(MOONSIFT_LV2_BUNDLE);
     if (uri.empty())
     {
         problem = "the built manifest.ttl names no plug-in";
         return;
     }
-    auto* uriNode = lilv_new_uri(lilvWorld, uri.c_str());
-    found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(lilvWorld), uriNode);
-    lilv_node_free(uriNode);
+    found = LilvHost::plugin(uri);
     if (found == nullptr)
     {
         problem = "lilv finds no plug-in <" + uri + "> on LV2_PATH";
@@ -56,33 +53,6 @@ BuiltLv2Plugin::BuiltLv2Plugin() : lilvWorld(lilv_world_new())
         problem = "lilv loads <" + uri + "> from " + loadedFrom.string() + ", not from the build";
         found = nullptr;
     }
-}
-
-BuiltLv2Plugin::~BuiltLv2Plugin()
-{
-    lilv_world_free(lilvWorld);
-}
-
-LV2_URID BuiltLv2Plugin::map(const std::string& uri)
-{
-    const auto known = urids.find(uri);
-    if (known != urids.end())
-        return known->second;
-    uris.push_back(std::make_unique<std::string>(uri));
-    const auto urid = static_cast<LV2_URID>(uris.size());
-    urids.emplace(uri, urid);
-    return urid;
-}
-
-LV2_URID BuiltLv2Plugin::mapUri(LV2_URID_Map_Handle handle, const char* uri)
-{
-    return static_cast<BuiltLv2Plugin*>(handle)->map(uri);
-}
-
-const char* BuiltLv2Plugin::unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid)
-{
-    const auto& uris = static_cast<BuiltLv2Plugin*>(handle)->uris;
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1]->c_str() : nullptr;
 }
 
 HostOption intOption(const std::string& key, int32_t value)

@@ -1,45 +1,25 @@
 #pragma once
 
-#include <lilv/lilv.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
+#include "LilvHost.h"
 
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The built LV2 bundle as a lilv-based host finds it: lilv reads LV2_PATH (the build's bundle folder, under
 // CTest) and the plug-in is the one the bundle's own manifest.ttl names.
-class BuiltLv2Plugin
+class BuiltLv2Plugin : public LilvHost
 {
 public:
     BuiltLv2Plugin();
-    ~BuiltLv2Plugin();
-    BuiltLv2Plugin(const BuiltLv2Plugin&) = delete;
-    BuiltLv2Plugin& operator=(const BuiltLv2Plugin&) = delete;
 
     // Null when lilv found no plug-in of the manifest's URI in the build's bundle; whyMissing() says why.
     const LilvPlugin* plugin() const { return found; }
     const std::string& whyMissing() const { return problem; }
-    LilvWorld* world() const { return lilvWorld; }
-
-    LV2_URID map(const std::string& uri);
-    LV2_URID_Map* mapFeature() { return &uridMap; }
-    LV2_URID_Unmap* unmapFeature() { return &uridUnmap; }
 
 private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
-    static const char* unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid);
-
-    LilvWorld* lilvWorld = nullptr;
     const LilvPlugin* found = nullptr;
     std::string problem;
-    std::map<std::string, LV2_URID> urids;
-    std::vector<std::unique_ptr<std::string>> uris;
-    LV2_URID_Map uridMap{this, mapUri};
-    LV2_URID_Unmap uridUnmap{this, unmapUrid};
 };
 
 // One option as a host writes it: its key, its type, and the bytes of its value.

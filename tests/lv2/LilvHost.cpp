@@ -4,8 +4,6 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
-#include <algorithm>
-
 LilvHost::LilvHost() : lilvWorld(lilv_world_new())
 {
     lilv_world_load_all(lilvWorld);
@@ -30,16 +28,18 @@ LilvHost::~LilvHost()
 
 LV2_URID LilvHost::map(const std::string& uri)
 {
-    const auto found = std::find(uris.begin(), uris.end(), uri);
-    if (found != uris.end())
-        return (LV2_URID)(found - uris.begin()) + 1;
-    uris.push_back(uri);
-    return (LV2_URID)uris.size();
+    const auto known = uridsOfUris.find(uri);
+    if (known != uridsOfUris.end())
+        return known->second;
+    uris.push_back(std::make_unique<std::string>(uri));
+    const auto urid = (LV2_URID)uris.size();
+    uridsOfUris.emplace(uri, urid);
+    return urid;
 }
 
 std::string LilvHost::unmap(LV2_URID urid) const
 {
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1] : std::string();
+    return urid >= 1 && urid <= uris.size() ? *uris[urid - 1] : std::string();
 }
 
 const LilvPlugin* LilvHost::plugin(const std::string& uri) const
@@ -58,7 +58,7 @@ LV2_URID LilvHost::mapUri(LV2_URID_Map_Handle handle, const char* uri)
 const char* LilvHost::unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid)
 {
     const auto& uris = static_cast<LilvHost*>(handle)->uris;
-    return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+    return urid >= 1 && urid <= uris.size() ? uris[urid - 1]->c_str() : nullptr;
 }
 
 namespace

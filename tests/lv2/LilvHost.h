@@ -44,7 +44,9 @@ private:
     static const char* unmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid);
 
     LilvWorld* lilvWorld = nullptr;
-    std::vector<std::string> uris;
+    // Each URI lives at one address for the world's life: unmap hands out its characters.
+    std::vector<std::unique_ptr<std::string>> uris;
+    std::map<std::string, LV2_URID> uridsOfUris;
     LV2_URID_Map mapper{this, &LilvHost::mapUri};
     LV2_URID_Unmap unmapper{this, &LilvHost::unmapUrid};
     Urids known{};

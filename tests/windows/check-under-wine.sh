@@ -19,17 +19,7 @@ module="$bundle/Contents/x86_64-win/$bundle_name"
 objdump=x86_64-w64-mingw32-objdump
 cd "$build_dir"
 
-failures=0
-expect() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$repo/tools/windows/expect.sh"
 
 # Windows' own DLLs, which every Windows 10 or 11 machine has.
 system_dlls="advapi32 comdlg32 dxgi gdi32 imm32 kernel32 msvcrt ole32 oleaut32 shell32 shlwapi user32 version

@@ -35,17 +35,7 @@ bundle_name=$(basename "$bundle")
 check_host="$build_dir/check/moonsift_vst3_check.exe"
 module_holder="$build_dir/check/moonsift_module_holder.exe"
 
-failures=0
-expect() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok   $what"
-    else
-        echo "FAIL $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$repo/tools/windows/expect.sh"
 fail_now() {
     echo "FAIL $1"
     exit 1

@@ -264,3 +264,18 @@ bool AudacitySession::applyEffectDialog(const std::string& title)
     return pressButtonOf(title, [](juce::Rectangle<int> bounds)
                          { return bounds.getTopRight() + juce::Point<int>(-40, 20); });
 }
+
+bool AudacitySession::saveAndQuit(const juce::File& project)
+{
+    // A saved project quits without asking whether to save it. Exit ends Audacity before its answer
+    // would come.
+    if (send("SaveProject2: Filename=" + project.getFullPathName().toStdString())
+            .find("BatchCommand finished: OK") == std::string::npos)
+        return false;
+    const std::string exit = "Exit:\n";
+    if (write(toAudacity, exit.data(), exit.size()) != (ssize_t)exit.size())
+        return false;
+    for (int wait = 0; wait < 600 && audacity->isRunning(); ++wait)
+        juce::Thread::sleep(100);
+    return !audacity->isRunning();
+}

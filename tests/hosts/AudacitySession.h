@@ -35,6 +35,10 @@ public:
     // been applied and its dialog has closed; false when it did not close.
     bool applyEffectDialog(const std::string& title);
 
+    // Saves the project to the file and quits through File > Exit, as a user would; false when Audacity
+    // was still running a minute later (it is then stopped when the session goes).
+    bool saveAndQuit(const juce::File& project);
+
 private:
     void writeConfiguration(const juce::File& home) const;
     bool continuePastStartDialogs();

@@ -164,5 +164,6 @@ TEST_F(AudacityHost, EffectDialogShowsTheEditor)
 
     // Escape does not close this dialog once the editor is in it: it is closed by applying the effect, as
     // a user would.
-    EXPECT_TRUE(session->applyEffectDialog("Moonsift")) << "the dialog did not close when Apply was pressed";
+    ASSERT_TRUE(session->applyEffectDialog("Moonsift")) << "the dialog did not close when Apply was pressed";
+    EXPECT_TRUE(session->saveAndQuit(file("applied.aup3"))) << "Audacity did not quit";
 }

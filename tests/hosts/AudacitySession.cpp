@@ -125,12 +125,15 @@ void AudacitySession::leaveOnlyTheBuiltPluginEnabled(const juce::File& home) con
         int end = first + 1;
         while (end < lines.size() && !lines[end].startsWith("["))
             ++end;
-        bool another = false;
+        juce::String family, path;
         for (int i = first; i < end; ++i)
-            another =
-                another || (lines[i].startsWith("EffectFamily=") && lines[i] != "EffectFamily=Audacity");
-        for (int i = first; i < end; ++i)
-            another = another && lines[i] != "Path=" + juce::String(MOONSIFT_LV2_URI);
+        {
+            if (lines[i].startsWith("EffectFamily="))
+                family = lines[i].fromFirstOccurrenceOf("=", false, false);
+            else if (lines[i].startsWith("Path="))
+                path = lines[i].fromFirstOccurrenceOf("=", false, false);
+        }
+        const auto another = family.isNotEmpty() && family != "Audacity" && path != MOONSIFT_LV2_URI;
         for (int i = first; another && i < end; ++i)
             if (lines[i].startsWith("Enabled="))
                 lines.set(i, "Enabled=0");
@@ -176,7 +179,7 @@ bool AudacitySession::continuePastStartDialogs()
     for (const auto& [dialog, fromRight, fromBottom] :
          {std::tuple{"New Plugins", 61, 33}, std::tuple{"Welcome to Audacity!", 49, 23}})
         if (!DisplayWindows::visibleNamed(dialog, environment).empty() &&
-            !pressButtonOf(dialog, [&, right = fromRight, bottom = fromBottom](juce::Rectangle<int> bounds)
+            !pressButtonOf(dialog, [right = fromRight, bottom = fromBottom](juce::Rectangle<int> bounds)
                            { return bounds.getBottomRight() - juce::Point<int>(right, bottom); }))
         {
             whyNot = std::string("Audacity's dialog ") + dialog + " did not close";

@@ -19,5 +19,6 @@ struct Found
 // The editor's background as it draws it, from the build's assets.
 juce::Image background();
 
+// None of it is shown in a photograph smaller than the picture.
 Found find(const juce::Image& photograph, const juce::Image& background);
 } // namespace EditorPicture

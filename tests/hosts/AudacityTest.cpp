@@ -143,7 +143,9 @@ TEST_F(AudacityHost, EffectDialogShowsTheEditor)
     // until the editor's background is there or the time is up.
     const auto background = EditorPicture::background();
     ASSERT_TRUE(background.isValid());
-    constexpr float editorShown = 0.9f;
+    // The editor shows 0.96 of the points with its knobs hidden (its default) and 0.91 with them out; a
+    // dialog without it, none.
+    constexpr float editorShown = 0.75f;
     juce::Image photograph;
     EditorPicture::Found found;
     for (int attempt = 0; attempt < 60 && found.shareShown < editorShown; ++attempt)

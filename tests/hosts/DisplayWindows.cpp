@@ -11,8 +11,9 @@ ToolRun runTool(const std::string& tool, const std::vector<std::string>& argumen
     std::vector<std::string> command{programInPath(tool)};
     command.insert(command.end(), arguments.begin(), arguments.end());
     auto run = runProgram(command, environment);
-    // A search that finds nothing fails too, and is no news.
-    if (run.exitCode != 0 && !run.standardError.empty())
+    // A search fails when it finds nothing, or when a window it looks at goes meanwhile (a menu closing):
+    // neither is news.
+    if (run.exitCode != 0 && arguments.front() != "search")
         std::cerr << tool << " " << arguments.front() << " failed: " << run.standardError << std::endl;
     return run;
 }

@@ -3,6 +3,8 @@
 #include "HostScratch.h"
 #include "render/ToolRun.h"
 
+#include <iostream>
+
 namespace
 {
 ToolRun runTool(const std::string& tool, const std::vector<std::string>& arguments,

@@ -1,11 +1,12 @@
 #include "EditorPicture.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
-// Where the animation moves: its later frames are all drawn within this part of the picture.
-const juce::Rectangle<int> movingCentre{237, 67, 258, 338};
+// Where the animation moves: the union of the areas its later frames are drawn in.
+const juce::Rectangle<int> movingCentre{234, 61, 261, 341};
 constexpr int pointSpacing = 6;
 // Per colour channel: the editor draws the frame unscaled, so the screen holds its colours exactly; the
 // margin allows for a display of fewer colours.

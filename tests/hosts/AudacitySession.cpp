@@ -1,7 +1,9 @@
 #include "AudacitySession.h"
 
+#include "DisplayWindows.h"
 #include "HostScratch.h"
 
+#include <functional>
 #include <tuple>
 
 #include <fcntl.h>
@@ -16,26 +18,11 @@ std::string pipePath(const char* direction)
     return "/tmp/audacity_script_pipe." + std::string(direction) + "." + std::to_string(getuid());
 }
 
-std::string runXdotool(const std::vector<std::string>& arguments,
-                       const std::map<std::string, std::string>& environment)
-{
-    std::vector<std::string> command{programInPath("xdotool")};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return runProgram(command, environment).standardOutput;
-}
-
 juce::File scriptingModule()
 {
     return juce::File(MOONSIFT_AUDACITY_MODULE_DIR).getChildFile("mod-script-pipe.so");
 }
 } // namespace
-
-std::string visibleWindowNamed(const std::string& title,
-                               const std::map<std::string, std::string>& environment)
-{
-    const auto found = runXdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}, environment);
-    return juce::String(found).upToFirstOccurrenceOf("\n", false, false).trim().toStdString();
-}
 
 AudacitySession::AudacitySession(const juce::File& home, std::map<std::string, std::string> hostEnvironment)
     : environment(std::move(hostEnvironment))
@@ -59,6 +46,7 @@ AudacitySession::AudacitySession(const juce::File& home, std::map<std::string, s
         {
             audacity.reset();
             forgetOpenProjects(home);
+            leaveOnlyTheBuiltPluginEnabled(home);
         }
     }
     if (!openPipes())
@@ -125,31 +113,45 @@ void AudacitySession::forgetOpenProjects(const juce::File& home) const
     home.getChildFile("audacity-temporary").createDirectory();
 }
 
-bool AudacitySession::pressButtonOf(const std::string& dialog, int fromRight, int fromBottom)
+void AudacitySession::leaveOnlyTheBuiltPluginEnabled(const juce::File& home) const
 {
-    const auto window = visibleWindowNamed(dialog, environment);
+    // The registry the first start wrote lists each effect in a group of its own. Other plug-ins on the
+    // machine would be listed in the Effect menu after Audacity's own effects, among them the build's,
+    // and in an order that depends on their publishers: with them off, the build's is that menu's last.
+    const auto registry = home.getChildFile(".config/audacity/pluginregistry.cfg");
+    auto lines = juce::StringArray::fromLines(registry.loadFileAsString());
+    for (int first = 0; first < lines.size();)
+    {
+        int end = first + 1;
+        while (end < lines.size() && !lines[end].startsWith("["))
+            ++end;
+        juce::String family, path;
+        for (int i = first; i < end; ++i)
+        {
+            if (lines[i].startsWith("EffectFamily="))
+                family = lines[i].fromFirstOccurrenceOf("=", false, false);
+            else if (lines[i].startsWith("Path="))
+                path = lines[i].fromFirstOccurrenceOf("=", false, false);
+        }
+        const auto another = family.isNotEmpty() && family != "Audacity" && path != MOONSIFT_LV2_URI;
+        for (int i = first; another && i < end; ++i)
+            if (lines[i].startsWith("Enabled="))
+                lines.set(i, "Enabled=0");
+        first = end;
+    }
+    registry.replaceWithText(lines.joinIntoString("\n") + "\n");
+}
+
+bool AudacitySession::pressButtonOf(const std::string& dialog,
+                                    const std::function<juce::Point<int>(juce::Rectangle<int>)>& button)
+{
+    const auto window = DisplayWindows::visibleNamed(dialog, environment);
     if (window.empty())
         return false;
-    int x = 0, y = 0, width = 0, height = 0;
-    for (const auto& line :
-         juce::StringArray::fromLines(runXdotool({"getwindowgeometry", "--shell", window}, environment)))
-    {
-        const auto value = line.fromFirstOccurrenceOf("=", false, false).getIntValue();
-        if (line.startsWith("X="))
-            x = value;
-        else if (line.startsWith("Y="))
-            y = value;
-        else if (line.startsWith("WIDTH="))
-            width = value;
-        else if (line.startsWith("HEIGHT="))
-            height = value;
-    }
-    runXdotool({"mousemove", std::to_string(x + width - fromRight), std::to_string(y + height - fromBottom),
-                "click", "1"},
-               environment);
-    for (int wait = 0; wait < 50 && !visibleWindowNamed(dialog, environment).empty(); ++wait)
+    DisplayWindows::click(button(DisplayWindows::boundsOf(window, environment)), environment);
+    for (int wait = 0; wait < 300 && !DisplayWindows::visibleNamed(dialog, environment).empty(); ++wait)
         juce::Thread::sleep(100);
-    return visibleWindowNamed(dialog, environment).empty();
+    return DisplayWindows::visibleNamed(dialog, environment).empty();
 }
 
 bool AudacitySession::continuePastStartDialogs()
@@ -157,7 +159,8 @@ bool AudacitySession::continuePastStartDialogs()
     // At its first start Audacity checks every LV2 plug-in it finds, then opens its main window, its
     // welcome and, when any plug-in failed the check (the system's, or ours), a list of those. Until both
     // are closed (by their buttons in the bottom right corner) the scripting pipe is not served.
-    for (int wait = 0; wait < 1200 && visibleWindowNamed("Audacity", environment).empty(); ++wait)
+    mainWindow.clear();
+    for (int wait = 0; wait < 1200 && mainWindow.empty(); ++wait)
     {
         if (!audacity->isRunning())
         {
@@ -165,8 +168,9 @@ bool AudacitySession::continuePastStartDialogs()
             return false;
         }
         juce::Thread::sleep(100);
+        mainWindow = DisplayWindows::visibleNamed("Audacity", environment);
     }
-    if (visibleWindowNamed("Audacity", environment).empty())
+    if (mainWindow.empty())
     {
         whyNot = "Audacity's main window did not appear in two minutes";
         return false;
@@ -174,7 +178,9 @@ bool AudacitySession::continuePastStartDialogs()
     juce::Thread::sleep(2000);
     for (const auto& [dialog, fromRight, fromBottom] :
          {std::tuple{"New Plugins", 61, 33}, std::tuple{"Welcome to Audacity!", 49, 23}})
-        if (!visibleWindowNamed(dialog, environment).empty() && !pressButtonOf(dialog, fromRight, fromBottom))
+        if (!DisplayWindows::visibleNamed(dialog, environment).empty() &&
+            !pressButtonOf(dialog, [right = fromRight, bottom = fromBottom](juce::Rectangle<int> bounds)
+                           { return bounds.getBottomRight() - juce::Point<int>(right, bottom); }))
         {
             whyNot = std::string("Audacity's dialog ") + dialog + " did not close";
             return false;
@@ -237,4 +243,42 @@ std::string AudacitySession::send(const std::string& command)
         pending.append(buffer, (size_t)got);
     }
     return {};
+}
+
+bool AudacitySession::chooseLastEffectFromMenu()
+{
+    // A menu that is open is a window of its own, named after the program. Effe&ct is the menu's
+    // mnemonic; the menu takes the keys that follow once it is open.
+    if (!DisplayWindows::focus(mainWindow, environment) || !DisplayWindows::pressKeys({"alt+c"}, environment))
+        return false;
+    bool open = false;
+    for (int wait = 0; wait < 300 && !open; ++wait)
+    {
+        open = !DisplayWindows::visibleNamed("audacity", environment).empty();
+        if (!open)
+            juce::Thread::sleep(100);
+    }
+    return open && DisplayWindows::pressKeys({"End", "Return"}, environment);
+}
+
+bool AudacitySession::applyEffectDialog(const std::string& title)
+{
+    // Audacity 3.2's effect dialog has its buttons above the effect's own controls, Apply the rightmost.
+    return pressButtonOf(title, [](juce::Rectangle<int> bounds)
+                         { return bounds.getTopRight() + juce::Point<int>(-40, 20); });
+}
+
+bool AudacitySession::saveAndQuit(const juce::File& project)
+{
+    // A saved project quits without asking whether to save it. Exit ends Audacity before its answer
+    // would come.
+    if (send("SaveProject2: Filename=" + project.getFullPathName().toStdString())
+            .find("BatchCommand finished: OK") == std::string::npos)
+        return false;
+    const std::string exit = "Exit:\n";
+    if (write(toAudacity, exit.data(), exit.size()) != (ssize_t)exit.size())
+        return false;
+    for (int wait = 0; wait < 600 && audacity->isRunning(); ++wait)
+        juce::Thread::sleep(100);
+    return !audacity->isRunning();
 }

@@ -3,6 +3,8 @@
 // its own editor in the effect's dialog.
 
 #include "AudacitySession.h"
+#include "DisplayWindows.h"
+#include "EditorPicture.h"
 #include "HostScratch.h"
 #include "render/TestAudio.h"
 
@@ -64,6 +66,20 @@ protected:
         ASSERT_TRUE(session->isReady()) << session->failure();
     }
 
+    std::map<std::string, std::string> display() const { return {{"DISPLAY", std::getenv("DISPLAY")}}; }
+
+    // Waits up to the time for a visible window with the title to appear (or, with appear false, to go).
+    std::string awaitWindow(const std::string& title, bool appear, int seconds) const
+    {
+        auto window = DisplayWindows::visibleNamed(title, display());
+        for (int wait = 0; wait < seconds * 10 && window.empty() == appear; ++wait)
+        {
+            juce::Thread::sleep(100);
+            window = DisplayWindows::visibleNamed(title, display());
+        }
+        return window;
+    }
+
     std::unique_ptr<AudacitySession> session;
 };
 
@@ -107,4 +123,49 @@ TEST_F(AudacityHost, AppliedEffectExportsWhatTheRenderToolRenders)
     ASSERT_EQ(audacity.audio.getNumSamples(), tool.audio.getNumSamples());
     EXPECT_LT(TestAudio::largestDifference(audacity.audio, tool.audio), 1.0e-6f);
     EXPECT_GT(TestAudio::rmsLevel(audacity.audio, 0, 48000.0, 0.2, 1.4), -30.0) << "the export is silent";
+}
+
+TEST_F(AudacityHost, EffectDialogShowsTheEditor)
+{
+    // Audacity runs a scripted effect without its dialog: the dialog is opened from the Effect menu, with
+    // audio selected, which an effect that changes audio needs.
+    TestAudio::write(file("input.wav"), testSignal(), 48000.0, TestAudio::FileFormat::wavFloat);
+    for (const auto& command : {"Import2: Filename=" + path("input.wav"), std::string("SelectAll:")})
+    {
+        const auto answer = session->send(command);
+        ASSERT_TRUE(succeeded(answer)) << command << ": " << answer;
+    }
+    ASSERT_TRUE(session->chooseLastEffectFromMenu()) << "Audacity's Effect menu did not open";
+    const auto dialog = awaitWindow("Moonsift", true, 60);
+    ASSERT_FALSE(dialog.empty()) << "the Effect menu's last item opened no dialog titled Moonsift";
+
+    // The editor paints its first picture some time after the dialog is mapped: the dialog is photographed
+    // until the editor's background is there or the time is up.
+    const auto background = EditorPicture::background();
+    ASSERT_TRUE(background.isValid());
+    // The editor shows 0.96 of the points with its knobs hidden (its default) and 0.91 with them out; a
+    // dialog without it, none.
+    constexpr float editorShown = 0.75f;
+    juce::Image photograph;
+    EditorPicture::Found found;
+    for (int attempt = 0; attempt < 60 && found.shareShown < editorShown; ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep(1000);
+        photograph = DisplayWindows::photograph(DisplayWindows::boundsOf(dialog, display()),
+                                                file("screen.png"), display());
+        found = EditorPicture::find(photograph, background);
+    }
+    ASSERT_TRUE(photograph.isValid()) << "the dialog could not be photographed";
+    juce::PNGImageFormat().writeImageToStream(photograph, *file("dialog.png").createOutputStream());
+    std::cout << "the editor's background: " << found.shareShown << " of its points shown, at "
+              << found.at.toString() << " in the dialog" << std::endl;
+    EXPECT_GE(found.shareShown, editorShown)
+        << "the dialog (" << path("dialog.png") << ") does not show the editor: " << found.shareShown
+        << " of its background's points at best, at " << found.at.toString();
+
+    // Escape does not close this dialog once the editor is in it: it is closed by applying the effect, as
+    // a user would.
+    ASSERT_TRUE(session->applyEffectDialog("Moonsift")) << "the dialog did not close when Apply was pressed";
+    EXPECT_TRUE(session->saveAndQuit(file("applied.aup3"))) << "Audacity did not quit";
 }

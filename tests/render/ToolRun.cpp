@@ -116,6 +116,11 @@ void BackgroundProgram::stop()
         juce::Thread::sleep(50);
     if (isRunning())
         kill(pid, SIGTERM);
+    // One that does not heed it in ten seconds (a host stuck in a dialog) is made to go.
+    for (int wait = 0; wait < 200 && isRunning(); ++wait)
+        juce::Thread::sleep(50);
+    if (isRunning())
+        kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
 }

@@ -50,27 +50,39 @@ juce::Range<int> gatherRow(const juce::uint8* row, int count, juce::uint64 eight
                            juce::uint64* eights, size_t& numEights, GifGroupRun* runs, size_t& numRuns,
                            juce::uint32 rowPlace) noexcept
 {
-    int first = count;
-    int end = 0;
-    bool previousKept = false;
-    for (int x = 0; x < count; x += 8)
+    const auto runsBefore = numRuns;
+    size_t previousKept = 0;
+    const auto gather = [&](juce::uint64 eight, int x)
+    {
+        // Counted in integers, which the compiler keeps from turning into branches.
+        const size_t isKept = eight != eightTransparent ? 1u : 0u;
+        eights[numEights] = eight;
+        runs[numRuns] = {rowPlace + static_cast<juce::uint32>(x), static_cast<juce::uint32>(numEights)};
+        numRuns += isKept & (previousKept ^ 1u);
+        numEights += isKept;
+        previousKept = isKept;
+    };
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+    {
+        juce::uint64 eight;
+        std::memcpy(&eight, row + x, sizeof(eight));
+        gather(eight, x);
+    }
+    if (x < count)
     {
         // The last group of a row is filled up with the transparent index.
         auto eight = eightTransparent;
-        if (x + 8 <= count)
-            std::memcpy(&eight, row + x, sizeof(eight));
-        else
-            std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
-        const bool isKept = eight != eightTransparent;
-        eights[numEights] = eight;
-        runs[numRuns] = {rowPlace + static_cast<juce::uint32>(x), static_cast<juce::uint32>(numEights)};
-        numRuns += isKept && !previousKept ? 1u : 0u;
-        numEights += isKept ? 1u : 0u;
-        first = isKept ? juce::jmin(first, x) : first;
-        end = isKept ? juce::jmin(x + 8, count) : end;
-        previousKept = isKept;
+        std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
+        gather(eight, x);
     }
-    return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
+    if (numRuns == runsBefore)
+        return {};
+    // From the start of the row's first run to the end of its last, whose groups reach the last kept.
+    const auto columnOf = [&](const GifGroupRun& run) { return static_cast<int>(run.place - rowPlace); };
+    const auto& last = runs[numRuns - 1];
+    const auto lastEnd = columnOf(last) + 8 * static_cast<int>(numEights - last.groups);
+    return {columnOf(runs[runsBefore]), juce::jmin(lastEnd, count)};
 }
 
 // The runs gathered by gatherRow() hold where their groups start; each gets its count instead.

@@ -96,6 +96,23 @@ void countGroupsInRuns(GifGroupRun* runs, size_t numRuns, size_t numEights) noex
     }
 }
 
+// Copies an area of the picture to pixels kept row after row, and back.
+void copyRows(const juce::Image::BitmapData& picture, juce::PixelRGB* kept,
+              juce::Rectangle<int> area) noexcept
+{
+    const auto rowBytes = static_cast<size_t>(area.getWidth()) * sizeof(juce::PixelRGB);
+    for (int y = area.getY(); y < area.getBottom(); ++y, kept += area.getWidth())
+        std::memcpy(kept, picture.getPixelPointer(area.getX(), y), rowBytes);
+}
+
+void copyRows(const juce::PixelRGB* kept, const juce::Image::BitmapData& picture,
+              juce::Rectangle<int> area) noexcept
+{
+    const auto rowBytes = static_cast<size_t>(area.getWidth()) * sizeof(juce::PixelRGB);
+    for (int y = area.getY(); y < area.getBottom(); ++y, kept += area.getWidth())
+        std::memcpy(picture.getPixelPointer(area.getX(), y), kept, rowBytes);
+}
+
 // Writes a frame's kept groups over the picture.
 void layGroups(const juce::Image::BitmapData& target, const GifFrameGroups& kept,
                const std::array<juce::uint32, 256>& packed) noexcept
@@ -467,7 +484,10 @@ bool GifAnimation::layFrameOnPicture(int index)
     if (kept.isKnown)
     {
         const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
-        layGroups(target, kept, packedColours(kept.colours));
+        if (kept.pixels.empty())
+            layGroups(target, kept, packedColours(kept.colours));
+        else
+            copyRows(kept.pixels.data(), target, kept.repaint.getBounds());
         areaToRepaint.add(kept.repaint);
         pictureFrame = index;
         return true;
@@ -504,6 +524,14 @@ bool GifAnimation::layFrameOnPicture(int index)
                 auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
                 for (int x = 0; x < area.getWidth(); ++x)
                     line[x] = colours[row[x]];
+            }
+            if (index == 0)
+            {
+                kept.pixels.resize(static_cast<size_t>(area.getWidth()) *
+                                   static_cast<size_t>(area.getHeight()));
+                copyRows(target, kept.pixels.data(), area);
+                kept.repaint = area;
+                kept.isKnown = true;
             }
             areaToRepaint.add(area);
             pictureFrame = index;

@@ -226,11 +226,12 @@ DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCode
 DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* buffer,
                        size_t total, size_t& written)
 {
-    struct Entry
-    {
-        juce::uint32 start;
-        juce::uint32 length;
-    };
+    // An entry is where its string starts (the low half) and how long it is (the high half): one register
+    // for the previous string, and the entry it makes is one add away.
+    using Entry = juce::uint64;
+    constexpr Entry oneLonger = Entry{1} << 32;
+    const auto entryAt = [](size_t start, size_t length)
+    { return static_cast<Entry>(start) | (length << 32); };
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
     // One entry more than the table holds: once it is full, the entry a code would add goes there unused.
@@ -238,10 +239,10 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
     for (int root = 0; root < clearCode; ++root)
     {
         buffer[root] = static_cast<juce::uint8>(root);
-        table[static_cast<size_t>(root)] = {static_cast<juce::uint32>(root), 1};
+        table[static_cast<size_t>(root)] = entryAt(static_cast<size_t>(root), 1);
     }
-    table[static_cast<size_t>(clearCode)] = {0, 0};
-    table[static_cast<size_t>(endCode)] = {0, 0};
+    table[static_cast<size_t>(clearCode)] = 0;
+    table[static_cast<size_t>(endCode)] = 0;
 
     CodeReader reader(codes, numBytes);
     const size_t end = rootArea + total;
@@ -274,8 +275,7 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
         if (code > clearCode)
             return finish(DecodeResult::malformed);
         buffer[done] = static_cast<juce::uint8>(code);
-        size_t previousStart = done;
-        size_t previousLength = 1;
+        Entry previous = entryAt(done, 1);
         done += 1;
 
         while (done < end)
@@ -286,13 +286,12 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
             // The entry this code adds, the previous string and the first index of this one, is made before
             // the code is looked up: a code that names it (nothing beyond it can be named) then finds its own
             // string there, the previous one and its first index, all but that last index copied with it.
-            table[static_cast<size_t>(nextCode)] = {static_cast<juce::uint32>(previousStart),
-                                                    static_cast<juce::uint32>(previousLength + 1)};
+            table[static_cast<size_t>(nextCode)] = previous + oneLonger;
             if (code > nextCode)
                 return finish(DecodeResult::malformed);
             const auto entry = table[static_cast<size_t>(code)];
             auto* const out = buffer + done;
-            const size_t stringLength = entry.length;
+            const auto stringLength = static_cast<size_t>(entry >> 32);
             // The clear and end codes' entries are empty: one test tells them and the long strings apart
             // from the usual short ones.
             if (stringLength - 1 >= 8)
@@ -304,9 +303,9 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
                     return finish(DecodeResult::imageComplete);
                 }
             }
-            copyString(out, buffer + entry.start, stringLength);
+            copyString(out, buffer + static_cast<juce::uint32>(entry), stringLength);
             if (code == nextCode)
-                out[previousLength] = buffer[previousStart];
+                out[previous >> 32] = buffer[static_cast<juce::uint32>(previous)];
 
             nextCode += step;
             if (nextCode == changeAt)
@@ -322,8 +321,7 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
                     changeAt = -1;
                 }
             }
-            previousStart = done;
-            previousLength = stringLength;
+            previous = (entry & ~(oneLonger - 1)) | done;
             done += stringLength;
         }
         if (done >= end)

@@ -134,8 +134,12 @@ MoonsiftAudioProcessorEditor::~MoonsiftAudioProcessorEditor()
 
 void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-    backgroundGif.draw(g, getLocalBounds().toFloat());
+    // Under the animation's held picture the fill would not show, and filling the repainted area costs about
+    // as much as drawing the picture over it.
+    const auto area = getLocalBounds().toFloat();
+    if (!backgroundGif.drawCoversArea(g, area))
+        g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    backgroundGif.draw(g, area);
 
     // Every paint restarts the timer while the effect runs, and the timer's tick repaints: that loop is what
     // keeps the animation and the readouts moving. A bypassed window stands still.

@@ -410,6 +410,15 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
     lastDrawnFrame = currentFrame;
 }
 
+bool GifAnimation::drawCoversArea(juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    // The held picture is opaque and is drawn over the whole area at its own size, unless the frame it shows
+    // was drawn already. Drawn at another size or onto a scaled context its edges would be blended with what
+    // is under them.
+    return holdsPicture && lastDrawnFrame != currentFrame && area == pictureBounds.toFloat() &&
+           g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
+
 bool GifAnimation::coversEverything(int index) const noexcept
 {
     const auto& frame = frames[static_cast<std::size_t>(index)];

@@ -68,6 +68,9 @@ public:
     void advanceFrame();
     // Draws the frames reached since the last paint, scaled to the area's width and height.
     void draw(juce::Graphics& g, juce::Rectangle<float> area);
+    // Whether draw() into this context with this area, called before the counter moves again, covers every
+    // pixel of it with an opaque picture: then what was painted under it does not show.
+    bool drawCoversArea(juce::Graphics& g, juce::Rectangle<float> area) const;
 
     // Where, within an area drawn at the whole area's size, the picture may differ from what the paints
     // since the last call left on the screen: what the counter's moves changed, and what paints that drew no

@@ -369,9 +369,9 @@ void paintAreas(MoonsiftAudioProcessorEditor& editor, juce::Image& window,
         editor.paintEntireComponent(g, false);
 }
 
-// Through the wrap: a window that repaints only what each tick asks shows what one repainted whole shows on
-// the same tick, even over a window that held something else (the background's fill may be left out only
-// where the animation's picture covers it).
+// Through the wrap, and as the readouts change: a window that repaints only what each tick asks shows what
+// one repainted whole shows on the same tick, even over a window that held something else (the background's
+// fill may be left out only where the animation's picture covers it).
 TEST(EditorPaint, RepaintingWhatEachTickAsksShowsWhatAWholeRepaintShows)
 {
     MoonsiftAudioProcessor tickedProcessor, wholeProcessor;
@@ -383,14 +383,20 @@ TEST(EditorPaint, RepaintingWhatEachTickAsksShowsWhatAWholeRepaintShows)
     const auto frames = ticked.inspect.background().getNumFrames();
     ASSERT_GT(frames, 1);
 
+    constexpr int readoutsChangeAt = 100;
     for (int tick = 1; tick <= frames + 3; ++tick)
     {
+        // A tempo to show, and the block's readouts under the knobs: only the tick repaints the labels (a
+        // knob that moved would repaint itself).
+        if (tick == readoutsChangeAt)
+            for (auto* processor : {&tickedProcessor, &wholeProcessor})
+                processOneBlock(*processor, 128.0);
         paintAreas(*ticked.editor, tickedWindow, ticked.inspect.advance());
         whole.inspect.advance();
         juce::Image wholeWindowPainted(juce::Image::RGB, 720, 405, false);
         wholeWindowPainted.clear(wholeWindow, juce::Colours::magenta);
         paintAreas(*whole.editor, wholeWindowPainted, wholeWindow);
-        if (tick % 16 == 0 || tick >= frames - 1)
+        if (tick % 16 == 0 || tick == readoutsChangeAt || tick >= frames - 1)
             ASSERT_EQ(differingPixels(tickedWindow, wholeWindowPainted, wholeWindow), 0) << "tick " << tick;
     }
 }

@@ -58,7 +58,7 @@ public:
     // and an image's codes are checked when the counter first reaches it.
     void load();
     // What this animation keeps of its frames as it first reaches them (null when it keeps nothing). For the
-    // embedded file it is one store for every window (about 15 MiB once one has played a cycle), and while
+    // embedded file it is one store for every window (about 12 MiB once one has played a cycle), and while
     // someone holds it a window that loads the embedded file later shows the frames from it too, whether or
     // not another window is open.
     std::shared_ptr<const void> shareWhatIsKept() const;

@@ -70,6 +70,26 @@ void decodeOneFrameIndices(benchmark::State& state)
 }
 BENCHMARK(decodeOneFrameIndices)->Unit(benchmark::kMicrosecond);
 
+// The background's first cycle without the paints: each tick reaches its frame for the first time, decodes
+// it and lays it on the held picture. A fresh animation each iteration, so nothing kept from the last one.
+void firstCycleWithoutPainting(benchmark::State& state)
+{
+    int frames = 0;
+    for (auto _ : state)
+    {
+        GifAnimation animation;
+        animation.load();
+        frames = 0;
+        do
+        {
+            animation.advanceFrame();
+            ++frames;
+        } while (animation.getCurrentFrame() != 0);
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(firstCycleWithoutPainting)->Unit(benchmark::kMillisecond);
+
 // One tick of the background and the paint of what it changed, once every frame has been reached (the
 // editor's own benchmarks add the rest of the window).
 void advanceAndDrawOneFrame(benchmark::State& state)

@@ -35,6 +35,17 @@ void showPicture(juce::ImageButton& button, const void* data, int size)
                      juce::Colours::transparentBlack, {}, 1.0f, juce::Colours::transparentBlack, 0.0f);
 }
 
+// Equal readouts are written out as equal labels.
+bool sameReadouts(const Readouts& a, const Readouts& b) noexcept
+{
+    if (a.tempo != b.tempo)
+        return false;
+    for (const auto& knob : knobTable)
+        if (a.*knob.readout != b.*knob.readout)
+            return false;
+    return true;
+}
+
 juce::Font labelFont(float height)
 {
     return juce::Font("Arial", height, juce::Font::bold);
@@ -134,8 +145,12 @@ MoonsiftAudioProcessorEditor::~MoonsiftAudioProcessorEditor()
 
 void MoonsiftAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-    backgroundGif.draw(g, getLocalBounds().toFloat());
+    // Under the animation's held picture the fill would not show, and filling the repainted area costs about
+    // as much as drawing the picture over it.
+    const auto area = getLocalBounds().toFloat();
+    if (!backgroundGif.drawCoversArea(g, area))
+        g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    backgroundGif.draw(g, area);
 
     // Every paint restarts the timer while the effect runs, and the timer's tick repaints: that loop is what
     // keeps the animation and the readouts moving. A bypassed window stands still.
@@ -223,7 +238,15 @@ juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
 
     // The labels are repainted when what they show has changed since the last tick (with a margin for the
     // edges of their glyphs); the background where the animation says the picture moved or was painted over.
-    auto labels = shownLabels();
+    // They are only written out again when the numbers or the knobs' visibility changed: formatting them
+    // costs a tenth of a tick.
+    const auto readouts = shownReadouts();
+    if (readoutsAtLastTick && knobsVisible == knobsVisibleAtLastTick &&
+        sameReadouts(*readoutsAtLastTick, readouts))
+        return areas;
+    readoutsAtLastTick = readouts;
+    knobsVisibleAtLastTick = knobsVisible;
+    auto labels = labelsShownFor(readouts);
     if (labels != labelsAtLastTick)
     {
         constexpr float glyphMargin = 2.0f;
@@ -235,9 +258,8 @@ juce::RectangleList<int> MoonsiftAudioProcessorEditor::advanceAnimation()
     return areas;
 }
 
-std::vector<std::string> MoonsiftAudioProcessorEditor::shownLabels()
+std::vector<std::string> MoonsiftAudioProcessorEditor::labelsShownFor(const Readouts& readouts) const
 {
-    const auto readouts = shownReadouts();
     std::vector<std::string> labels{ReadoutText::tempoLabel(readouts.tempo)};
     if (knobsVisible)
         for (const auto& label : ReadoutText::knobLabels(readouts))

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ private:
     void settingsRestored() override;
     // Moves the background on by one frame; returns what has to be repainted for it and for the labels.
     juce::RectangleList<int> advanceAnimation();
-    std::vector<std::string> shownLabels();
+    std::vector<std::string> labelsShownFor(const Readouts& readouts) const;
     // The numbers of the last processed block; before any block, the parameters' current values.
     Readouts shownReadouts();
 
@@ -70,6 +71,9 @@ private:
 
     bool knobsVisible = false;
     std::vector<std::string> labelsAtLastTick;
+    // What the labels were made from at the last tick that made them (none yet: no tick has).
+    std::optional<Readouts> readoutsAtLastTick;
+    bool knobsVisibleAtLastTick = false;
 
     // One per entry of the knob table, in its order.
     std::array<std::unique_ptr<FilmStripKnob>, knobTable.size()> knobs;

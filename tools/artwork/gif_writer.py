@@ -18,6 +18,7 @@ MIN_CODE_SIZE = 8
 MAX_CODE = 4095
 TRANSPARENT = 255
 GAP = 16  # see overlay_indices
+GROUP = 8  # see overlay_indices
 
 
 def lzw_compress(indices):
@@ -127,8 +128,11 @@ def changed_rectangle(before, after):
 
 def overlay_indices(before, after, rectangle, gap=GAP):
     """after's indices inside rectangle, TRANSPARENT where they equal before's, except in stretches of
-    at most gap pixels along a row between two changed pixels: those keep their own indices, which
-    shows the same and leaves fewer, longer runs to decode and lay."""
+    at most gap pixels along a row between two changed pixels, and in the rest of every group of
+    GROUP pixels (counted from the rectangle's left) that has a changed pixel: those keep their own
+    indices, which shows the same and leaves fewer, longer runs to decode and lay. The player lays a
+    frame GROUP indices at a time, and a group that is all colours or all transparent is laid
+    without looking at its pixels one by one."""
     left, top, width, height = rectangle
     new = after[top:top + height, left:left + width]
     old = before[top:top + height, left:left + width]
@@ -138,6 +142,10 @@ def overlay_indices(before, after, rectangle, gap=GAP):
     previous = np.maximum.accumulate(np.where(changed, columns, -1), axis=1)
     following = np.minimum.accumulate(np.where(changed, columns, width)[:, ::-1], axis=1)[:, ::-1]
     shown = changed | ((previous >= 0) & (following < width) & (following - previous <= gap + 1))
+    padded = np.zeros((height, -(-width // GROUP) * GROUP), dtype=bool)
+    padded[:, :width] = shown
+    groups = padded.reshape(height, -1, GROUP).any(axis=2)
+    shown = np.repeat(groups, GROUP, axis=1)[:, :width]
     return np.where(shown, new, np.uint8(TRANSPARENT))
 
 

@@ -39,49 +39,92 @@ void layEight(juce::PixelRGB* line, juce::uint64 eight, juce::uint64 eightTransp
     }
 }
 
-// Writes a row of palette indices over a row of the picture, leaving the pixels under the transparent index
-// (-1: none) as they are. The row is taken eight indices at a time: where the frame stands still that is a
-// run of the transparent index, passed over, and each other group is kept in `kept` (in runs with their
-// places) when that is given. Returns the columns it wrote in, to within a group of eight.
-juce::Range<int> layRow(juce::PixelRGB* line, const juce::uint8* row, int count, int transparentIndex,
-                        const std::array<juce::PixelRGB, 256>& colours,
-                        const std::array<juce::uint32, 256>& packed, GifFrameGroups* kept, int left, int y)
+// Gathers a row of palette indices eight at a time: where the frame stands still that is a run of the
+// transparent index, passed over, and each other group goes to `eights`, after the `numEights` already there,
+// in runs that start in `runs` after `numRuns`, each run's count holding for now where its groups start among
+// the eights (countGroupsInRuns() turns that into counts). No branch depends on the pixels: which groups
+// stand still follows no pattern a branch predictor could learn, and laying the gathered groups afterwards
+// costs what a later cycle's tick pays. Both stores take one spare entry past what they keep. Returns the
+// columns the groups cover, to within a group of eight.
+juce::Range<int> gatherRow(const juce::uint8* row, int count, juce::uint64 eightTransparent,
+                           juce::uint64* eights, size_t& numEights, GifGroupRun* runs, size_t& numRuns,
+                           juce::uint32 rowPlace) noexcept
 {
-    if (transparentIndex < 0)
+    const auto runsBefore = numRuns;
+    size_t previousKept = 0;
+    const auto gather = [&](juce::uint64 eight, int x)
     {
-        for (int x = 0; x < count; ++x)
-            line[x] = colours[row[x]];
-        return {0, count};
+        // Counted in integers, which the compiler keeps from turning into branches.
+        const size_t isKept = eight != eightTransparent ? 1u : 0u;
+        eights[numEights] = eight;
+        runs[numRuns] = {rowPlace + static_cast<juce::uint32>(x), static_cast<juce::uint32>(numEights)};
+        numRuns += isKept & (previousKept ^ 1u);
+        numEights += isKept;
+        previousKept = isKept;
+    };
+    int x = 0;
+    for (; x + 8 <= count; x += 8)
+    {
+        juce::uint64 eight;
+        std::memcpy(&eight, row + x, sizeof(eight));
+        gather(eight, x);
     }
-    const auto eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
-    int first = count;
-    int end = 0;
-    int lastKept = -16; // the column of the group kept last in this row
-    for (int x = 0; x < count; x += 8)
+    if (x < count)
     {
         // The last group of a row is filled up with the transparent index.
         auto eight = eightTransparent;
-        if (x + 8 <= count)
-            std::memcpy(&eight, row + x, sizeof(eight));
-        else
-            std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
-        if (eight == eightTransparent)
-            continue;
-        first = juce::jmin(first, x);
-        end = juce::jmin(x + 8, count);
-        layEight(line + x, eight, eightTransparent, colours, packed);
-        if (kept != nullptr)
-        {
-            kept->eights.push_back(eight);
-            if (lastKept == x - 8)
-                ++kept->runs.back().groups;
-            else
-                kept->runs.push_back(
-                    {static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(left + x), 1});
-            lastKept = x;
-        }
+        std::memcpy(&eight, row + x, static_cast<size_t>(count - x));
+        gather(eight, x);
     }
-    return first < end ? juce::Range<int>(first, end) : juce::Range<int>();
+    if (numRuns == runsBefore)
+        return {};
+    // From the start of the row's first run to the end of its last, whose groups reach the last kept.
+    const auto columnOf = [&](const GifGroupRun& run) { return static_cast<int>(run.place - rowPlace); };
+    const auto& last = runs[numRuns - 1];
+    const auto lastEnd = columnOf(last) + 8 * static_cast<int>(numEights - last.groups);
+    return {columnOf(runs[runsBefore]), juce::jmin(lastEnd, count)};
+}
+
+// The runs gathered by gatherRow() hold where their groups start; each gets its count instead.
+void countGroupsInRuns(GifGroupRun* runs, size_t numRuns, size_t numEights) noexcept
+{
+    for (size_t run = 0; run < numRuns; ++run)
+    {
+        const auto nextStart =
+            run + 1 < numRuns ? runs[run + 1].groups : static_cast<juce::uint32>(numEights);
+        runs[run].groups = nextStart - runs[run].groups;
+    }
+}
+
+// Copies an area of the picture to pixels kept row after row, and back.
+void copyRows(const juce::Image::BitmapData& picture, juce::PixelRGB* kept,
+              juce::Rectangle<int> area) noexcept
+{
+    const auto rowBytes = static_cast<size_t>(area.getWidth()) * sizeof(juce::PixelRGB);
+    for (int y = area.getY(); y < area.getBottom(); ++y, kept += area.getWidth())
+        std::memcpy(kept, picture.getPixelPointer(area.getX(), y), rowBytes);
+}
+
+void copyRows(const juce::PixelRGB* kept, const juce::Image::BitmapData& picture,
+              juce::Rectangle<int> area) noexcept
+{
+    const auto rowBytes = static_cast<size_t>(area.getWidth()) * sizeof(juce::PixelRGB);
+    for (int y = area.getY(); y < area.getBottom(); ++y, kept += area.getWidth())
+        std::memcpy(picture.getPixelPointer(area.getX(), y), kept, rowBytes);
+}
+
+// Writes a frame's kept groups over the picture.
+void layGroups(const juce::Image::BitmapData& target, const GifFrameGroups& kept,
+               const std::array<juce::uint32, 256>& packed) noexcept
+{
+    const auto* eight = kept.eights.data();
+    for (const auto& run : kept.runs)
+    {
+        auto* line = reinterpret_cast<juce::PixelRGB*>(
+            target.getPixelPointer(static_cast<int>(run.place & 0xffff), static_cast<int>(run.place >> 16)));
+        for (juce::uint32 group = 0; group < run.groups; ++group, line += 8)
+            layEight(line, *eight++, kept.eightTransparent, kept.colours, packed);
+    }
 }
 
 std::array<juce::uint32, 256> packedColours(const std::array<juce::PixelRGB, 256>& colours) noexcept
@@ -367,6 +410,15 @@ void GifAnimation::draw(juce::Graphics& g, juce::Rectangle<float> area)
     lastDrawnFrame = currentFrame;
 }
 
+bool GifAnimation::drawCoversArea(juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    // The held picture is opaque and is drawn over the whole area at its own size, unless the frame it shows
+    // was drawn already. Drawn at another size or onto a scaled context its edges would be blended with what
+    // is under them.
+    return holdsPicture && lastDrawnFrame != currentFrame && area == pictureBounds.toFloat() &&
+           g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
+
 bool GifAnimation::coversEverything(int index) const noexcept
 {
     const auto& frame = frames[static_cast<std::size_t>(index)];
@@ -441,15 +493,10 @@ bool GifAnimation::layFrameOnPicture(int index)
     if (kept.isKnown)
     {
         const juce::Image::BitmapData target(picture, juce::Image::BitmapData::readWrite);
-        const auto packed = packedColours(kept.colours);
-        const auto* eight = kept.eights.data();
-        for (const auto& run : kept.runs)
-        {
-            auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(
-                static_cast<int>(run.place & 0xffff), static_cast<int>(run.place >> 16)));
-            for (juce::uint32 group = 0; group < run.groups; ++group, line += 8)
-                layEight(line, *eight++, kept.eightTransparent, kept.colours, packed);
-        }
+        if (kept.pixels.empty())
+            layGroups(target, kept, packedColours(kept.colours));
+        else
+            copyRows(kept.pixels.data(), target, kept.repaint.getBounds());
         areaToRepaint.add(kept.repaint);
         pictureFrame = index;
         return true;
@@ -471,33 +518,62 @@ bool GifAnimation::layFrameOnPicture(int index)
             colours[entry].set(reader->getPalette()[entry]);
         const auto packed = packedColours(colours);
         const auto transparentIndex = reader->getTransparentIndex();
-        // Only frames laid over the one before are kept; one that covers the picture is decoded each time.
+        const auto rowOf = [&](int y)
+        {
+            return reader->getIndices() +
+                   static_cast<size_t>(y - bounds.getY()) * static_cast<size_t>(bounds.getWidth()) +
+                   static_cast<size_t>(area.getX() - bounds.getX());
+        };
+        if (transparentIndex < 0)
+        {
+            // A frame that covers the picture is not kept: it is decoded each time.
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                const auto* row = rowOf(y);
+                auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
+                for (int x = 0; x < area.getWidth(); ++x)
+                    line[x] = colours[row[x]];
+            }
+            if (index == 0)
+            {
+                kept.pixels.resize(static_cast<size_t>(area.getWidth()) *
+                                   static_cast<size_t>(area.getHeight()));
+                copyRows(target, kept.pixels.data(), area);
+                kept.repaint = area;
+                kept.isKnown = true;
+            }
+            areaToRepaint.add(area);
+            pictureFrame = index;
+            return true;
+        }
+
         // The groups gather in storage kept from frame to frame, and the frame's own takes only their size.
-        groupsBeingKept.eights.clear();
-        groupsBeingKept.runs.clear();
-        auto* keep = transparentIndex >= 0 ? &groupsBeingKept : nullptr;
-        writtenColumns.resize(static_cast<size_t>(area.getHeight()));
+        const auto rows = static_cast<size_t>(area.getHeight());
+        const auto most = rows * static_cast<size_t>((area.getWidth() + 7) / 8) + 1;
+        if (groupsBeingKept.eights.size() < most)
+        {
+            groupsBeingKept.eights.resize(most);
+            groupsBeingKept.runs.resize(most);
+        }
+        kept.eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
+        writtenColumns.resize(rows);
+        size_t numEights = 0;
+        size_t numRuns = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            const auto* row =
-                reader->getIndices() +
-                static_cast<size_t>(y - bounds.getY()) * static_cast<size_t>(bounds.getWidth()) +
-                static_cast<size_t>(area.getX() - bounds.getX());
-            auto* line = reinterpret_cast<juce::PixelRGB*>(target.getPixelPointer(area.getX(), y));
             writtenColumns[static_cast<size_t>(y - area.getY())] =
-                layRow(line, row, area.getWidth(), transparentIndex, colours, packed, keep, area.getX(), y);
-        }
-        const auto repaint = coverRows(writtenColumns, area.getX(), area.getY());
-        areaToRepaint.add(repaint);
-        if (keep != nullptr)
-        {
-            kept.isKnown = true;
-            kept.eightTransparent = lowBits * static_cast<juce::uint8>(transparentIndex);
-            kept.colours = colours;
-            kept.eights.assign(groupsBeingKept.eights.begin(), groupsBeingKept.eights.end());
-            kept.runs.assign(groupsBeingKept.runs.begin(), groupsBeingKept.runs.end());
-            kept.repaint = repaint;
-        }
+                gatherRow(rowOf(y), area.getWidth(), kept.eightTransparent, groupsBeingKept.eights.data(),
+                          numEights, groupsBeingKept.runs.data(), numRuns,
+                          static_cast<juce::uint32>(y) << 16 | static_cast<juce::uint32>(area.getX()));
+        countGroupsInRuns(groupsBeingKept.runs.data(), numRuns, numEights);
+        kept.colours = colours;
+        kept.eights.assign(groupsBeingKept.eights.begin(),
+                           groupsBeingKept.eights.begin() + static_cast<std::ptrdiff_t>(numEights));
+        kept.runs.assign(groupsBeingKept.runs.begin(),
+                         groupsBeingKept.runs.begin() + static_cast<std::ptrdiff_t>(numRuns));
+        kept.repaint = coverRows(writtenColumns, area.getX(), area.getY());
+        kept.isKnown = true;
+        layGroups(target, kept, packed);
+        areaToRepaint.add(kept.repaint);
     }
     else
     {

@@ -31,7 +31,9 @@ struct GifGroupRun
 // What laying a frame with a transparent colour over the picture writes, kept the first time it is laid: the
 // groups of eight palette indices that are not all transparent, in runs with their places (a place for each
 // group would take a third of the store, and every fresh page of it costs its first touch), the colours they
-// stand for, and the area to repaint.
+// stand for, and the area to repaint. For the first frame, which covers the picture and which every cycle
+// starts over from, the pixels it lays instead, row after row over the area to repaint: copying them at the
+// wrap costs a twentieth of decoding it again.
 struct GifFrameGroups
 {
     bool isKnown = false;
@@ -39,6 +41,7 @@ struct GifFrameGroups
     std::array<juce::PixelRGB, 256> colours{};
     std::vector<juce::uint64> eights;
     std::vector<GifGroupRun> runs;
+    std::vector<juce::PixelRGB> pixels;
     juce::RectangleList<int> repaint;
 };
 
@@ -55,7 +58,7 @@ public:
     // and an image's codes are checked when the counter first reaches it.
     void load();
     // What this animation keeps of its frames as it first reaches them (null when it keeps nothing). For the
-    // embedded file it is one store for every window (about 15 MiB once one has played a cycle), and while
+    // embedded file it is one store for every window (about 12 MiB once one has played a cycle), and while
     // someone holds it a window that loads the embedded file later shows the frames from it too, whether or
     // not another window is open.
     std::shared_ptr<const void> shareWhatIsKept() const;
@@ -65,6 +68,9 @@ public:
     void advanceFrame();
     // Draws the frames reached since the last paint, scaled to the area's width and height.
     void draw(juce::Graphics& g, juce::Rectangle<float> area);
+    // Whether draw() into this context with this area, called before the counter moves again, covers every
+    // pixel of it with an opaque picture: then what was painted under it does not show.
+    bool drawCoversArea(juce::Graphics& g, juce::Rectangle<float> area) const;
 
     // Where, within an area drawn at the whole area's size, the picture may differ from what the paints
     // since the last call left on the screen: what the counter's moves changed, and what paints that drew no
@@ -106,7 +112,8 @@ private:
     // frames hold only the rectangle in which they differ, the pixels in it that stay as they were
     // transparent: the first time the counter reaches one, a tick decodes that rectangle, writes the pixels
     // that change and keeps them in keptGroups (about 40 kB a frame), and from then on writes them from there
-    // without decoding. Other animations decode the frames each paint draws.
+    // without decoding; the first frame is kept as the pixels it lays. Other animations decode the frames
+    // each paint draws.
     bool holdsPicture = false;
     juce::Image picture;
     juce::Rectangle<int> pictureBounds;

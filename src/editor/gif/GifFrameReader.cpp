@@ -31,20 +31,27 @@ enum class DecodeResult
 };
 
 // Reads the variable-width codes, least significant bit first, from the joined sub-blocks with one unaligned
-// 8-byte load per code, which the zero padding after the last byte allows.
+// 8-byte load per code, which the zero padding after the last byte allows. What the width implies is worked
+// out when it changes, not for every code.
 class CodeReader
 {
 public:
     CodeReader(const juce::uint8* bytes, size_t numBytes) : data(bytes), endBit(numBytes * 8) {}
 
-    bool read(int codeSize, int& code) noexcept
+    void setCodeSize(int codeSize) noexcept
     {
-        const auto size = static_cast<size_t>(codeSize);
-        if (bit + size > endBit)
+        size = static_cast<size_t>(codeSize);
+        mask = (juce::uint64{1} << codeSize) - 1u;
+        lastStart = static_cast<juce::int64>(endBit) - codeSize;
+    }
+
+    bool read(int& code) noexcept
+    {
+        if (static_cast<juce::int64>(bit) > lastStart)
             return false;
         juce::uint64 word;
         std::memcpy(&word, data + (bit >> 3), sizeof(word));
-        code = static_cast<int>((word >> (bit & 7)) & ((1u << codeSize) - 1u));
+        code = static_cast<int>((word >> (bit & 7)) & mask);
         bit += size;
         return true;
     }
@@ -53,6 +60,9 @@ private:
     const juce::uint8* data;
     size_t endBit;
     size_t bit = 0;
+    size_t size = 0;
+    juce::uint64 mask = 0;
+    juce::int64 lastStart = -1; // the last bit a code of this width can start at
 };
 
 // Room past the end of a string that copyString() may overwrite.
@@ -216,11 +226,12 @@ DecodeResult checkLzw(const juce::uint8* codes, size_t numBytes, int minimumCode
 DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCodeSize, juce::uint8* buffer,
                        size_t total, size_t& written)
 {
-    struct Entry
-    {
-        juce::uint32 start;
-        juce::uint32 length;
-    };
+    // An entry is where its string starts (the low half) and how long it is (the high half): one register
+    // for the previous string, and the entry it makes is one add away.
+    using Entry = juce::uint64;
+    constexpr Entry oneLonger = Entry{1} << 32;
+    const auto entryAt = [](size_t start, size_t length)
+    { return static_cast<Entry>(start) | (length << 32); };
     const int clearCode = 1 << minimumCodeSize;
     const int endCode = clearCode + 1;
     // One entry more than the table holds: once it is full, the entry a code would add goes there unused.
@@ -228,8 +239,10 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
     for (int root = 0; root < clearCode; ++root)
     {
         buffer[root] = static_cast<juce::uint8>(root);
-        table[static_cast<size_t>(root)] = {static_cast<juce::uint32>(root), 1};
+        table[static_cast<size_t>(root)] = entryAt(static_cast<size_t>(root), 1);
     }
+    table[static_cast<size_t>(clearCode)] = 0;
+    table[static_cast<size_t>(endCode)] = 0;
 
     CodeReader reader(codes, numBytes);
     const size_t end = rootArea + total;
@@ -244,14 +257,17 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
     for (;;)
     {
         int codeSize = minimumCodeSize + 1;
+        reader.setCodeSize(codeSize);
         int nextCode = endCode + 1;
-        int nextCodeSizeAt = 1 << codeSize;
+        // Where the width grows, or the table fills; once it is full, the next code stays where it is.
+        int changeAt = 1 << codeSize;
+        int step = 1;
 
         // Right after a clear only a root can follow (or another clear, or the end).
         int code = 0;
         do
         {
-            if (!reader.read(codeSize, code))
+            if (!reader.read(code))
                 return finish(DecodeResult::codesRanOut);
         } while (code == clearCode);
         if (code == endCode)
@@ -259,55 +275,53 @@ DecodeResult decodeLzw(const juce::uint8* codes, size_t numBytes, int minimumCod
         if (code > clearCode)
             return finish(DecodeResult::malformed);
         buffer[done] = static_cast<juce::uint8>(code);
-        size_t previousStart = done;
-        size_t previousLength = 1;
+        Entry previous = entryAt(done, 1);
         done += 1;
 
         while (done < end)
         {
-            if (!reader.read(codeSize, code))
+            if (!reader.read(code))
                 return finish(DecodeResult::codesRanOut);
 
-            auto* const out = buffer + done;
-            size_t stringLength;
-            const bool isControlCode = static_cast<unsigned>(code - clearCode) < 2u;
-            if (code < nextCode && !isControlCode)
-            {
-                const auto entry = table[static_cast<size_t>(code)];
-                stringLength = entry.length;
-                copyString(out, buffer + entry.start, stringLength);
-            }
-            else if (code == clearCode)
-            {
-                break;
-            }
-            else if (code == endCode)
-            {
-                return finish(DecodeResult::imageComplete);
-            }
-            else if (code == nextCode)
-            {
-                // The entry about to be made: the previous string and its own first index.
-                stringLength = previousLength + 1;
-                const auto first = buffer[previousStart];
-                copyString(out, buffer + previousStart, previousLength);
-                out[previousLength] = first;
-            }
-            else
-            {
-                // Nothing beyond the entry about to be made can be named.
+            // The entry this code adds, the previous string and the first index of this one, is made before
+            // the code is looked up: a code that names it (nothing beyond it can be named) then finds its own
+            // string there, the previous one and its first index, all but that last index copied with it.
+            table[static_cast<size_t>(nextCode)] = previous + oneLonger;
+            if (code > nextCode)
                 return finish(DecodeResult::malformed);
-            }
-
-            table[static_cast<size_t>(nextCode)] = {static_cast<juce::uint32>(previousStart),
-                                                    static_cast<juce::uint32>(previousLength + 1)};
-            if (nextCode < maxCodes && ++nextCode == nextCodeSizeAt && codeSize < maxCodeSize)
+            const auto entry = table[static_cast<size_t>(code)];
+            auto* const out = buffer + done;
+            const auto stringLength = static_cast<size_t>(entry >> 32);
+            // The clear and end codes' entries are empty: one test tells them and the long strings apart
+            // from the usual short ones.
+            if (stringLength - 1 >= 8)
             {
-                ++codeSize;
-                nextCodeSizeAt <<= 1;
+                if (stringLength == 0)
+                {
+                    if (code == clearCode)
+                        break;
+                    return finish(DecodeResult::imageComplete);
+                }
             }
-            previousStart = done;
-            previousLength = stringLength;
+            copyString(out, buffer + static_cast<juce::uint32>(entry), stringLength);
+            if (code == nextCode)
+                out[previous >> 32] = buffer[static_cast<juce::uint32>(previous)];
+
+            nextCode += step;
+            if (nextCode == changeAt)
+            {
+                if (codeSize < maxCodeSize)
+                {
+                    reader.setCodeSize(++codeSize);
+                    changeAt <<= 1;
+                }
+                else
+                {
+                    step = 0;
+                    changeAt = -1;
+                }
+            }
+            previous = (entry & ~(oneLonger - 1)) | done;
             done += stringLength;
         }
         if (done >= end)

@@ -86,6 +86,8 @@ public:
     bool timerRunning() const { return editor.isTimerRunning(); }
     const GifAnimation& background() const { return editor.backgroundGif; }
     void tick() { editor.timerCallback(); }
+    // What a tick does, returning the areas it asks to repaint instead of asking the window.
+    juce::RectangleList<int> advance() { return editor.advanceAnimation(); }
 
     // A click as the user makes it: through the button, delivered by the message loop.
     void click(const std::string& buttonName) const

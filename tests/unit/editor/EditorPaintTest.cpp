@@ -358,6 +358,50 @@ TEST(EditorPaint, BypassedPaintLeavesExactlyTheStillBackground)
     EXPECT_FALSE(open.inspect.timerRunning());
 }
 
+#if MOONSIFT_ANIMATED_BACKGROUND
+// The window as the framework paints it: the editor and its children within the areas, over what the window
+// held before.
+void paintAreas(MoonsiftAudioProcessorEditor& editor, juce::Image& window,
+                const juce::RectangleList<int>& areas)
+{
+    juce::Graphics g(window);
+    if (g.reduceClipRegion(areas))
+        editor.paintEntireComponent(g, false);
+}
+
+// Through the wrap, and as the readouts change: a window that repaints only what each tick asks shows what
+// one repainted whole shows on the same tick, even over a window that held something else (the background's
+// fill may be left out only where the animation's picture covers it).
+TEST(EditorPaint, RepaintingWhatEachTickAsksShowsWhatAWholeRepaintShows)
+{
+    MoonsiftAudioProcessor tickedProcessor, wholeProcessor;
+    tickedProcessor.editorConnection().setKnobsShown(true);
+    wholeProcessor.editorConnection().setKnobsShown(true);
+    OpenEditor ticked(tickedProcessor), whole(wholeProcessor);
+    juce::Image tickedWindow(juce::Image::RGB, 720, 405, true);
+    paintAreas(*ticked.editor, tickedWindow, wholeWindow);
+    const auto frames = ticked.inspect.background().getNumFrames();
+    ASSERT_GT(frames, 1);
+
+    constexpr int readoutsChangeAt = 100;
+    for (int tick = 1; tick <= frames + 3; ++tick)
+    {
+        // A tempo to show, and the block's readouts under the knobs: only the tick repaints the labels (a
+        // knob that moved would repaint itself).
+        if (tick == readoutsChangeAt)
+            for (auto* processor : {&tickedProcessor, &wholeProcessor})
+                processOneBlock(*processor, 128.0);
+        paintAreas(*ticked.editor, tickedWindow, ticked.inspect.advance());
+        whole.inspect.advance();
+        juce::Image wholeWindowPainted(juce::Image::RGB, 720, 405, false);
+        wholeWindowPainted.clear(wholeWindow, juce::Colours::magenta);
+        paintAreas(*whole.editor, wholeWindowPainted, wholeWindow);
+        if (tick % 16 == 0 || tick == readoutsChangeAt || tick >= frames - 1)
+            ASSERT_EQ(differingPixels(tickedWindow, wholeWindowPainted, wholeWindow), 0) << "tick " << tick;
+    }
+}
+#endif
+
 TEST(EditorPaint, PaintRestartsTheTimerWhileTheEffectRuns)
 {
     MoonsiftAudioProcessor processor;

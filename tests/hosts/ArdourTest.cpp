@@ -208,14 +208,14 @@ TEST_P(ArdourHost, BounceEqualsTheRenderToolAfterTheReportedLatency)
             EXPECT_NEAR(measures::toDb(std::pow(bounce.getRMSLevel(channel, 0, compared), 2.0)),
                         measures::toDb(std::pow(render.getRMSLevel(channel, 0, compared), 2.0)), 1.0)
                 << "channel " << channel;
-            const auto bounced = measures::windowLevelsDb(bounce, channel, 48000.0);
-            const auto rendered = measures::windowLevelsDb(render, channel, 48000.0);
+            const auto bouncedLevels = measures::windowLevelsDb(bounce, channel, 48000.0);
+            const auto renderedLevels = measures::windowLevelsDb(render, channel, 48000.0);
             int heard = 0;
-            for (size_t window = 0; window < rendered.size(); ++window)
-                if (rendered[window] > -60.0)
+            for (size_t window = 0; window < renderedLevels.size(); ++window)
+                if (renderedLevels[window] > -60.0)
                 {
                     ++heard;
-                    EXPECT_NEAR(bounced[window], rendered[window], 3.0)
+                    EXPECT_NEAR(bouncedLevels[window], renderedLevels[window], 3.0)
                         << "channel " << channel << ", window " << window;
                 }
             EXPECT_GT(heard, 40) << "channel " << channel;
